@@ -1,0 +1,34 @@
+// One Ogg page header (RFC 3533) held as the raw bytes of the file, and its segment table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <streambuf>
+
+namespace kestrune {
+
+// The 27 fixed header bytes and room for the largest segment table, 255 lacing values.
+using ogg_page_header = std::array<std::uint8_t, 27 + 255>;
+
+// Byte offsets into ogg_page_header.
+inline constexpr std::size_t capture_offset = 0;        // "OggS" and stream structure version 0
+inline constexpr std::size_t capture_length = 5;
+inline constexpr std::size_t granule_offset = 6;        // 64-bit little-endian granule position
+inline constexpr std::size_t granule_patch_width = 6;   // only bytes 6 to 11 are read and rewritten
+inline constexpr std::size_t checksum_offset = 22;      // 32-bit little-endian page checksum
+inline constexpr std::size_t checksum_width = 4;
+inline constexpr std::size_t fixed_header_length = 26;  // bytes the caller reads before the segment count
+inline constexpr std::size_t segment_count_offset = 26;
+inline constexpr std::size_t lacing_offset = 27;
+
+// "OggS" followed by stream structure version 0: what a page starts with.
+inline constexpr std::array<std::uint8_t, capture_length> capture_pattern{'O', 'g', 'g', 'S', 0};
+
+// Reads the segment count and lacing values into header bytes 26 onwards, from a stream standing at
+// byte 26 of a page. Returns the body length (sum of the lacing values) and sets header_length to
+// 27 + segments, leaving the stream at the first body byte. A short read gives 0 and header_length 0.
+std::uint32_t read_segment_table(std::streambuf& stream, ogg_page_header& header,
+                                 std::uint32_t& header_length);
+
+}  // namespace kestrune

@@ -1,0 +1,64 @@
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+
+#include "ogg/byte_order.h"
+#include "patcher/messages.h"
+#include "patcher/patcher.h"
+
+namespace kestrune {
+namespace {
+
+// Packet type 1, the codec name, and Vorbis version 0 as a 32-bit little-endian number.
+constexpr std::array<std::uint8_t, 11> vorbis_id_prefix{0x01, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0};
+constexpr std::size_t sample_rate_offset = 12;  // in the identification header, 32-bit little-endian
+constexpr std::size_t sample_rate_width = 4;
+// Prefix, channels and rate come to 16 bytes; below 30 the page cannot hold an identification header.
+constexpr std::uint32_t min_first_body_length = 30;
+
+}  // namespace
+
+std::optional<std::uint32_t> identify_stream(std::streambuf& stream, ogg_page_header& header,
+                                             std::ostream& out)
+{
+    auto* fixed = reinterpret_cast<char*>(header.data());
+    if (stream.sgetn(fixed, fixed_header_length) != static_cast<std::streamsize>(fixed_header_length)) {
+        out << message::cannot_read_header;
+        return std::nullopt;
+    }
+    if (!std::equal(capture_pattern.begin(), capture_pattern.end(), header.begin() + capture_offset)) {
+        out << message::not_ogg;
+        return std::nullopt;
+    }
+
+    std::uint32_t header_length = 0;
+    const std::uint32_t body_length = read_segment_table(stream, header, header_length);
+    if (body_length < min_first_body_length) {
+        out << message::not_ogg;
+        return std::nullopt;
+    }
+
+    // The whole first page body, as one read; a page that claims more than the file holds is refused.
+    const std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[body_length]);
+    if (!body || stream.sgetn(reinterpret_cast<char*>(body.get()), body_length) != body_length) {
+        out << message::cannot_read_header;
+        return std::nullopt;
+    }
+    if (!std::equal(vorbis_id_prefix.begin(), vorbis_id_prefix.end(), body.get())) {
+        out << message::not_vorbis;
+        return std::nullopt;
+    }
+
+    const auto sample_rate = static_cast<std::uint32_t>(
+        read_le(std::span(body.get() + sample_rate_offset, sample_rate_width)));
+    // Vorbis forbids a rate of 0, and the old length is divided by it later.
+    if (sample_rate == 0) {
+        out << message::not_vorbis;
+        return std::nullopt;
+    }
+    out << "Audio sample rate is " << sample_rate << ".\n";
+    return sample_rate;
+}
+
+}  // namespace kestrune

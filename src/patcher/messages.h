@@ -1,0 +1,19 @@
+// The fixed lines the tool prints on standard output. Scripts match on them: never reword.
+#pragma once
+
+#include <string_view>
+
+namespace kestrune::message {
+
+inline constexpr std::string_view usage = "Usage Kestrune <filename.ogg>\n";
+inline constexpr std::string_view cannot_open = "Could not open file.\n";
+inline constexpr std::string_view cannot_read_header = "Could not read ogg header.\n";
+inline constexpr std::string_view not_ogg = "Not a valid ogg header.\n";
+inline constexpr std::string_view not_vorbis = "Not a valid ogg-vorbis header.\n";
+inline constexpr std::string_view no_last_page = "Could not find last ogg page.\n";
+inline constexpr std::string_view cannot_read_last_header = "Could not read last ogg header.\n";
+inline constexpr std::string_view cannot_calculate_crc = "Could not calculate crc.\n";
+inline constexpr std::string_view write_failed = "Failed to write new last ogg header.\n";
+inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
+
+}  // namespace kestrune::message

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "ogg_builder.h"
+#include "patcher/patcher.h"
+
+namespace {
+
+using test::build_page;
+using test::page_spec;
+using test::vorbis_id_body;
+
+struct identify_case {
+    const char* name;
+    std::string file;
+    std::string output;
+    std::optional<std::uint32_t> rate;
+};
+
+void PrintTo(const identify_case& c, std::ostream* os) { *os << c.name; }
+
+std::string page_with_body(std::string body, std::optional<std::vector<std::uint8_t>> lacing = std::nullopt)
+{
+    page_spec spec;
+    spec.body = std::move(body);
+    spec.lacing = std::move(lacing);
+    return build_page(spec);
+}
+
+std::string with_byte(std::string bytes, std::size_t offset, char value)
+{
+    bytes.at(offset) = value;
+    return bytes;
+}
+
+std::string id_body_with(std::size_t offset, char value) { return with_byte(vorbis_id_body(44100), offset, value); }
+
+const std::string valid = test::first_page(44100);
+const std::string not_ogg = "Not a valid ogg header.\n";
+const std::string not_vorbis = "Not a valid ogg-vorbis header.\n";
+const std::string unreadable = "Could not read ogg header.\n";
+
+std::vector<identify_case> cases()
+{
+    std::string full_body = vorbis_id_body(48000) + test::filler(255 * 255 - 30);
+    std::string forty = vorbis_id_body(22050) + std::string(10, 'x');
+    return {
+        {"EmptyFile", "", unreadable, std::nullopt},
+        {"TwentyBytes", valid.substr(0, 20), unreadable, std::nullopt},
+        {"EndsAfterFixedHeader", valid.substr(0, 26), not_ogg, std::nullopt},
+        {"EndsInsideSegmentTable", page_with_body(vorbis_id_body(8000), std::vector<std::uint8_t>(3, 10)).substr(0, 28),
+         not_ogg, std::nullopt},
+        {"VersionByteOne", with_byte(valid, 4, 1), not_ogg, std::nullopt},
+        {"RiffMagic", "RIFF" + valid.substr(4), not_ogg, std::nullopt},
+        {"NoSegments", page_with_body("", std::vector<std::uint8_t>{}) + vorbis_id_body(44100), not_ogg, std::nullopt},
+        {"BodyOf29", page_with_body(vorbis_id_body(44100).substr(0, 29)), not_ogg, std::nullopt},
+        {"BodyOf30", valid, "Audio sample rate is 44100.\n", 44100},
+        {"LacingThirtyAndTen", page_with_body(forty, std::vector<std::uint8_t>{30, 10}), "Audio sample rate is 22050.\n",
+         22050},
+        {"FullPageOf255Segments", page_with_body(full_body), "Audio sample rate is 48000.\n", 48000},
+        {"TruncatedBody", valid.substr(0, valid.size() - 1), unreadable, std::nullopt},
+        {"BodyShorterThanLacingSays", page_with_body(vorbis_id_body(44100), std::vector<std::uint8_t>{30, 1}),
+         unreadable, std::nullopt},
+        {"PacketTypeThree", page_with_body(id_body_with(0, 3)), not_vorbis, std::nullopt},
+        {"CodecNameNotVorbis", page_with_body(id_body_with(6, 'z')), not_vorbis, std::nullopt},
+        {"VorbisVersionOne", page_with_body(id_body_with(7, 1)), not_vorbis, std::nullopt},
+        {"RateFFFFFFFF", page_with_body(vorbis_id_body(0xFFFFFFFFU)), "Audio sample rate is 4294967295.\n",
+         0xFFFFFFFFU},
+        {"RateZero", page_with_body(vorbis_id_body(0)), not_vorbis, std::nullopt},
+        {"ChecksumFlagsAndSerialNotExamined",
+         [] {
+             page_spec spec;
+             spec.flags = 0xFF;
+             spec.serial = 0;
+             spec.sequence = 77;
+             spec.checksum = 0xDEADBEEF;
+             spec.body = vorbis_id_body(96000);
+             return build_page(spec);
+         }(),
+         "Audio sample rate is 96000.\n", 96000},
+    };
+}
+
+class IdentifyStream : public ::testing::TestWithParam<identify_case> {};
+
+TEST_P(IdentifyStream, PrintsRateOrRefuses)
+{
+    const auto& c = GetParam();
+    std::stringbuf stream(c.file);
+    std::ostringstream out;
+    kestrune::ogg_page_header header{};
+
+    EXPECT_EQ(kestrune::identify_stream(stream, header, out), c.rate);
+    EXPECT_EQ(out.str(), c.output);
+}
+
+// The whole run on the same first pages, as files with nothing after the first page: whatever the
+// tool says, the file must come out untouched.
+TEST_P(IdentifyStream, WholeRunLeavesFileUnchanged)
+{
+    const auto& c = GetParam();
+    const test::temp_file file(c.file);
+
+    const auto result = test::run_tool({file.path()});
+
+    EXPECT_EQ(result.status, c.rate ? 0 : 1);
+    EXPECT_EQ(result.output.substr(0, c.output.size()), c.output);
+    EXPECT_EQ(file.contents(), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPage, IdentifyStream, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

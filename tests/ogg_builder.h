@@ -1,0 +1,73 @@
+// Builds small Ogg pages and files in memory for the tests, with a checksum computed bit by bit,
+// independently of the table-driven code under test.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+// The Ogg page checksum computed one bit at a time straight from the polynomial.
+std::uint32_t bitwise_crc(std::string_view bytes);
+
+struct page_spec {
+    std::string capture = std::string("OggS\0", 5);  // capture pattern and version byte
+    std::uint8_t flags = 0;
+    std::uint64_t granule = 0;
+    std::uint32_t serial = 0x4b455354;
+    std::uint32_t sequence = 0;
+    std::string body;
+    // Lacing values; when unset they are derived from the body (255s and a final shorter one).
+    std::optional<std::vector<std::uint8_t>> lacing;
+    // When set, stored instead of the correct checksum.
+    std::optional<std::uint32_t> checksum;
+};
+
+// The page's bytes: header, segment table and body.
+std::string build_page(const page_spec& spec);
+
+// A 30-byte Vorbis identification header.
+std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels = 2);
+
+// The usual first page: 27 + 1 + 30 = 58 bytes carrying the identification header.
+std::string first_page(std::uint32_t sample_rate);
+
+// The smallest file that the tool patches: the first page, then one audio page at offset 58.
+std::string minimal_file(std::uint32_t sample_rate, std::uint64_t last_granule, std::size_t body_size = 100);
+
+// `n` bytes of deterministic filler that contain no 'O'.
+std::string filler(std::size_t n, std::uint8_t seed = 1);
+
+// Puts `value` into `bytes` at `offset`, `width` bytes, least significant first.
+void put_le(std::string& bytes, std::size_t offset, std::size_t width, std::uint64_t value);
+std::uint64_t get_le(std::string_view bytes, std::size_t offset, std::size_t width);
+
+// A file in the temporary directory holding given bytes; removed when the object goes.
+class temp_file {
+public:
+    explicit temp_file(std::string_view contents, std::string_view suffix = ".ogg");
+    temp_file(const temp_file&) = delete;
+    temp_file& operator=(const temp_file&) = delete;
+    ~temp_file();
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] std::string contents() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+
+struct run_result {
+    int status;
+    std::string output;
+};
+
+// Runs the tool's whole run, as the program does, with the given arguments after the program name.
+run_result run_tool(const std::vector<std::filesystem::path>& arguments);
+
+}  // namespace test
