@@ -97,8 +97,8 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     EXPECT_EQ(out.str(), c.output);
 }
 
-// The whole run on the same first pages, as files with nothing after the first page: whatever the
-// tool says, the file must come out untouched.
+// The whole run on the same first pages, as files with nothing after the first page: the run fails
+// and the file comes out untouched.
 TEST_P(IdentifyStream, WholeRunLeavesFileUnchanged)
 {
     const auto& c = GetParam();
@@ -106,7 +106,7 @@ TEST_P(IdentifyStream, WholeRunLeavesFileUnchanged)
 
     const auto result = test::run_tool({file.path()});
 
-    EXPECT_EQ(result.status, c.rate ? 0 : 1);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output.substr(0, c.output.size()), c.output);
     EXPECT_EQ(file.contents(), c.file);
 }

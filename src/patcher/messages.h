@@ -12,7 +12,6 @@ inline constexpr std::string_view not_ogg = "Not a valid ogg header.\n";
 inline constexpr std::string_view not_vorbis = "Not a valid ogg-vorbis header.\n";
 inline constexpr std::string_view no_last_page = "Could not find last ogg page.\n";
 inline constexpr std::string_view cannot_read_last_header = "Could not read last ogg header.\n";
-inline constexpr std::string_view cannot_calculate_crc = "Could not calculate crc.\n";
 inline constexpr std::string_view write_failed = "Failed to write new last ogg header.\n";
 inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
 

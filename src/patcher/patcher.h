@@ -21,10 +21,32 @@ inline constexpr std::uint32_t TARGET_SECONDS = 105;
 // update, never created or truncated, and is closed on every path.
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out);
 
+// Identifies the stream in `file`, open for update at offset 0, and patches its last page; closes
+// `file`. Returns the exit status after printing the run's lines.
+int patch_file(std::filebuf& file, std::ostream& out);
+
 // Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
 // identification header. Returns the sample rate, after printing it, with `header` holding the first
 // page's header. On failure prints one message and returns nothing; the stream position is then unspecified.
 std::optional<std::uint32_t> identify_stream(std::streambuf& stream, ogg_page_header& header,
                                              std::ostream& out);
+
+// Where the last page lies and how long its header and body are.
+struct last_page {
+    std::int64_t position;  // offset of the page's first byte
+    std::uint32_t header_length;
+    std::uint32_t body_length;
+};
+
+// Scans backwards from 6 bytes before the end of the file for the highest offset, 58 or above, at
+// which a page starts whose stored checksum verifies; `header` then holds that page's header as
+// stored. When no page is found or a candidate can't be read, prints one message and gives nothing.
+std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::ostream& out);
+
+// Finds the last page, prints the length its granule position gives, stores sample_rate ×
+// TARGET_SECONDS there with a new checksum, writes the header back in place, then flushes and closes
+// `file`. Returns 0 after the success message, 1 after a failure message. Only header bytes 6-11
+// and 22-25 of that page can change, and nothing is written before the page has verified.
+int patch_last_page(std::filebuf& file, ogg_page_header& header, std::uint32_t sample_rate, std::ostream& out);
 
 }  // namespace kestrune

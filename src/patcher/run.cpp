@@ -20,12 +20,17 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out)
         return 1;
     }
 
+    return patch_file(file, out);
+}
+
+int patch_file(std::filebuf& file, std::ostream& out)
+{
     ogg_page_header header{};
     const auto sample_rate = identify_stream(file, header, out);
     if (!sample_rate) {
         return 1;
     }
-    return 0;
+    return patch_last_page(file, header, *sample_rate, out);
 }
 
 }  // namespace kestrune

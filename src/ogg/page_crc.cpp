@@ -1,0 +1,32 @@
+#include "ogg/page_crc.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace kestrune {
+namespace {
+constexpr std::string_view cannot_calculate_crc = "Could not calculate crc.\n";
+}  // namespace
+
+std::optional<std::uint32_t> page_crc(ogg_page_header& header, std::uint32_t header_length,
+                                      std::uint32_t body_length, std::streambuf& stream, std::ostream& out)
+{
+    std::fill_n(header.begin() + checksum_offset, checksum_width, std::uint8_t{0});
+    std::uint32_t crc = page_crc_update(0, std::span(header).first(header_length));
+
+    // The body passes through in small blocks; it is never held whole.
+    std::array<std::uint8_t, 4096> block{};
+    for (std::uint32_t left = body_length; left > 0;) {
+        const auto wanted = static_cast<std::streamsize>(std::min<std::size_t>(left, block.size()));
+        const auto got = stream.sgetn(reinterpret_cast<char*>(block.data()), wanted);
+        if (got != wanted) {
+            out << cannot_calculate_crc;
+            return std::nullopt;
+        }
+        crc = page_crc_update(crc, std::span(block).first(static_cast<std::size_t>(got)));
+        left -= static_cast<std::uint32_t>(got);
+    }
+    return crc;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "ogg/page_crc.h"
+#include "ogg_builder.h"
+
+namespace {
+
+using kestrune::ogg_page_header;
+using kestrune::page_crc;
+using kestrune::page_crc_table;
+
+std::span<const std::uint8_t> bytes_of(std::string_view s)
+{
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(PageCrcTable, KnownEntries)
+{
+    EXPECT_EQ(page_crc_table[0], 0x00000000U);
+    EXPECT_EQ(page_crc_table[1], 0x04C11DB7U);
+    EXPECT_EQ(page_crc_table[255], 0xB1F740B4U);
+}
+
+TEST(PageCrcTable, AgreesWithBitwiseComputationForEveryByte)
+{
+    for (unsigned i = 0; i < 256; ++i) {
+        const char byte = static_cast<char>(i);
+        ASSERT_EQ(kestrune::page_crc_update(0, bytes_of({&byte, 1})), test::bitwise_crc({&byte, 1})) << i;
+    }
+}
+
+// CRC-32/CKSUM (same polynomial, initial value 0) checks "123456789" as 0x765E7680 after its final
+// XOR with 0xFFFFFFFF; the page checksum has no final XOR.
+TEST(PageCrcUpdate, KnownVector) { EXPECT_EQ(kestrune::page_crc_update(0, bytes_of("123456789")), 0x89A1897FU); }
+
+// Splits a page into the header buffer and a stream standing at its body, as the tool reads them.
+struct split_page {
+    ogg_page_header header{};
+    std::uint32_t header_length = 0;
+    std::uint32_t body_length = 0;
+    std::stringbuf body;
+};
+
+void split(const std::string& page, split_page& out)
+{
+    out.header_length = 27U + static_cast<unsigned char>(page[26]);
+    std::copy_n(page.begin(), out.header_length, out.header.begin());
+    out.body_length = static_cast<std::uint32_t>(page.size()) - out.header_length;
+    out.body.str(page.substr(out.header_length));
+}
+
+TEST(PageCrc, ReproducesTheStoredChecksumOfAPage)
+{
+    for (const std::size_t body_size : {std::size_t{1}, std::size_t{4096}, std::size_t{4097}, std::size_t{255 * 255}}) {
+        test::page_spec spec;
+        spec.granule = 0x0123456789ABCDEFU;
+        spec.body = test::filler(body_size, 7);
+        const auto page = test::build_page(spec);
+        split_page p;
+        split(page, p);
+        std::ostringstream out;
+
+        EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length, p.body, out), test::get_le(page, 22, 4))
+            << body_size;
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(p.body.sgetc(), std::char_traits<char>::eof()) << "the whole body is read";
+    }
+}
+
+TEST(PageCrc, OldChecksumFieldHasNoInfluence)
+{
+    test::page_spec spec;
+    spec.body = "some body";
+    spec.checksum = 0xFFFFFFFFU;
+    split_page p;
+    split(test::build_page(spec), p);
+    std::ostringstream out;
+
+    spec.checksum.reset();
+    EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length, p.body, out),
+              test::get_le(test::build_page(spec), 22, 4));
+    EXPECT_EQ(test::get_le({reinterpret_cast<const char*>(p.header.data()), 27}, 22, 4), 0U) << "field zeroed";
+}
+
+TEST(PageCrc, EmptyBodyCoversHeaderAloneAndReadsNothing)
+{
+    test::page_spec spec;
+    spec.lacing = std::vector<std::uint8_t>{};
+    const auto page = test::build_page(spec);
+    split_page p;
+    split(page + "next", p);
+    std::ostringstream out;
+
+    EXPECT_EQ(page_crc(p.header, p.header_length, 0, p.body, out), test::bitwise_crc(page.substr(0, 22) + std::string(5, '\0')));
+    EXPECT_EQ(p.body.sgetc(), 'n');
+}
+
+TEST(PageCrc, BodyCutShortSaysSoOnceAndGivesNothing)
+{
+    test::page_spec spec;
+    spec.body = test::filler(5000);
+    const auto page = test::build_page(spec);
+    split_page p;
+    split(page.substr(0, page.size() - 1), p);
+    std::ostringstream out;
+
+    EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length + 1, p.body, out), std::nullopt);
+    EXPECT_EQ(out.str(), "Could not calculate crc.\n");
+    for (std::size_t i = 22; i < 26; ++i) {
+        EXPECT_EQ(p.header[i], 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "patch_expectations.h"
+
+#include <gtest/gtest.h>
+
+#include "ogg_builder.h"
+
+namespace test {
+
+void expect_patched_page(const std::string& original, const std::string& patched, std::size_t page_offset,
+                         std::uint64_t granule)
+{
+    ASSERT_EQ(patched.size(), original.size());
+    ASSERT_LE(page_offset + 27, patched.size());
+    for (std::size_t i = 0; i < patched.size(); ++i) {
+        const std::size_t in_page = i - page_offset;
+        const bool may_change = i >= page_offset && ((in_page >= 6 && in_page < 12) || (in_page >= 22 && in_page < 26));
+        if (!may_change) {
+            ASSERT_EQ(patched[i], original[i]) << "byte " << i << " changed";
+        }
+    }
+    EXPECT_EQ(get_le(patched, page_offset + 6, 6), granule);
+
+    const std::size_t segments = static_cast<unsigned char>(patched[page_offset + 26]);
+    std::size_t page_length = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i) {
+        page_length += static_cast<unsigned char>(patched[page_offset + 27 + i]);
+    }
+    std::string page = patched.substr(page_offset, page_length);
+    const auto stored = get_le(page, 22, 4);
+    put_le(page, 22, 4, 0);
+    EXPECT_EQ(stored, bitwise_crc(page)) << "the patched page's checksum verifies";
+}
+
+}  // namespace test
