@@ -1,0 +1,185 @@
+// The tool's purpose, judged by independent readers: libogg's sync layer and libvorbisfile read
+// the patched copies of files made by real encoders.
+#include <gtest/gtest.h>
+
+#include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "ogg/page_crc.h"
+#include "ogg_builder.h"
+#include "patch_expectations.h"
+
+namespace {
+
+const std::filesystem::path data_dir = KESTRUNE_TEST_DATA;
+
+struct fixture {
+    const char* file;
+    std::uint32_t rate;
+    int channels;
+    // All audio on one page: libvorbisfile takes the stream's start from that page and so keeps
+    // reporting about the real length (see README, Known limitations).
+    bool one_audio_page;
+};
+
+void PrintTo(const fixture& f, std::ostream* os) { *os << f.file; }
+
+const std::vector<fixture> fixtures = {
+    {"oggenc-8000-mono-30s.ogg", 8000, 1, false},      {"oggenc-22050-stereo-6s.ogg", 22050, 2, false},
+    {"oggenc-44100-stereo-3s.ogg", 44100, 2, false},   {"oggenc-48000-mono-8s.ogg", 48000, 1, false},
+    {"oggenc-96000-stereo-2s.ogg", 96000, 2, false},   {"oggenc-44100-mono-0.4s.ogg", 44100, 1, true},
+    {"ffmpeg-8000-stereo-20s.ogg", 8000, 2, false},    {"ffmpeg-22050-mono-0.5s.ogg", 22050, 1, true},
+    {"ffmpeg-44100-mono-12s.ogg", 44100, 1, false},    {"ffmpeg-48000-stereo-4s.ogg", 48000, 2, false},
+    {"ffmpeg-96000-mono-1s.ogg", 96000, 1, false},
+};
+
+// What libogg's sync layer makes of a file: each step's result, a page length when positive or
+// a count of skipped bytes when negative, and the pages' offsets and granule positions.
+struct sync_view {
+    std::vector<long> steps;
+    std::vector<std::size_t> page_offsets;
+    std::vector<std::int64_t> granules;
+};
+
+sync_view sync_pages(const std::string& bytes)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+
+    sync_view view;
+    std::size_t offset = 0;
+    ogg_page page;
+    for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+        view.steps.push_back(step);
+        if (step > 0) {
+            view.page_offsets.push_back(offset);
+            view.granules.push_back(ogg_page_granulepos(&page));
+        }
+        offset += static_cast<std::size_t>(step > 0 ? step : -step);
+    }
+    ogg_sync_clear(&sync);
+    return view;
+}
+
+struct vorbis_view {
+    long rate;
+    int channels;
+    ogg_int64_t pcm_total;
+};
+
+vorbis_view read_vorbis(const std::filesystem::path& path)
+{
+    OggVorbis_File file;
+    if (ov_fopen(path.string().c_str(), &file) != 0) {
+        ADD_FAILURE() << "libvorbisfile cannot open " << path;
+        return {0, 0, -1};
+    }
+    const vorbis_info* info = ov_info(&file, -1);
+    const vorbis_view view{info->rate, info->channels, ov_pcm_total(&file, -1)};
+    ov_clear(&file);
+    return view;
+}
+
+class RealFiles : public ::testing::TestWithParam<fixture> {};
+
+TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
+{
+    const auto& f = GetParam();
+    const std::string original = test::read_file(data_dir / f.file);
+    ASSERT_FALSE(original.empty());
+    const test::temp_file copy(original);
+
+    const auto before = read_vorbis(copy.path());
+    const auto pages = sync_pages(original);
+    ASSERT_EQ(before.rate, f.rate);
+    ASSERT_EQ(before.channels, f.channels);
+    ASSERT_FALSE(pages.granules.empty());
+    const auto old_granule = static_cast<std::uint64_t>(pages.granules.back());
+
+    const auto result = test::run_tool({copy.path()});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Audio sample rate is " + std::to_string(f.rate) + ".\nOld song length:" +
+                                 std::to_string(old_granule / f.rate) +
+                                 " seconds.\nOgg file patched with aproximate length of 105 seconds.\n");
+
+    const std::string patched = copy.contents();
+    const std::uint64_t target = 105ULL * f.rate;
+    test::expect_patched_page(original, patched, pages.page_offsets.back(), target);
+
+    const auto after_pages = sync_pages(patched);
+    EXPECT_EQ(after_pages.steps, pages.steps) << "libogg finds the same pages and skips nothing new";
+    EXPECT_EQ(static_cast<std::uint64_t>(after_pages.granules.back()), target);
+
+    const auto after = read_vorbis(copy.path());
+    if (f.one_audio_page) {
+        // The page's granule position no longer trims the last block, so the real length grows by
+        // the decoded samples it cut off: less than one Vorbis block, at most 8192 samples.
+        EXPECT_GE(after.pcm_total, before.pcm_total);
+        EXPECT_LT(after.pcm_total, before.pcm_total + 8192) << "libvorbisfile keeps about the real length";
+    } else {
+        EXPECT_EQ(after.pcm_total, static_cast<ogg_int64_t>(target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, ::testing::ValuesIn(fixtures), [](const auto& info) {
+    std::string name = info.param.file;
+    name.resize(name.size() - 4);
+    std::replace_if(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+    return name;
+});
+
+// Every page that a real encoder wrote carries the checksum that page_crc computes for it.
+TEST(RealFilesFolder, PageCrcReproducesEveryStoredChecksum)
+{
+    for (const auto& f : fixtures) {
+        const std::string bytes = test::read_file(data_dir / f.file);
+        for (const auto offset : sync_pages(bytes).page_offsets) {
+            kestrune::ogg_page_header header{};
+            const std::uint32_t header_length = 27U + static_cast<unsigned char>(bytes[offset + 26]);
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), header_length, header.begin());
+            std::uint32_t body_length = 0;
+            for (std::uint32_t i = 27; i < header_length; ++i) {
+                body_length += header[i];
+            }
+            std::stringbuf body(bytes.substr(offset + header_length, body_length));
+            std::ostringstream out;
+            EXPECT_EQ(kestrune::page_crc(header, header_length, body_length, body, out), test::get_le(bytes, offset + 22, 4))
+                << f.file << " page at " << offset;
+        }
+    }
+}
+
+TEST(RealFilesFolder, EveryFixtureIsCovered)
+{
+    std::set<std::string> listed;
+    for (const auto& f : fixtures) {
+        listed.insert(f.file);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir)) {
+        if (entry.path().extension() == ".ogg") {
+            EXPECT_EQ(listed.count(entry.path().filename().string()), 1U) << entry.path();
+        }
+    }
+}
+
+// One audio page is the case where libvorbisfile's reading differs; make sure the fixtures
+// marked so really are that case, and the others are not.
+TEST(RealFilesFolder, OneAudioPageMarksAreTrue)
+{
+    for (const auto& f : fixtures) {
+        const auto granules = sync_pages(test::read_file(data_dir / f.file)).granules;
+        const auto audio_pages = std::count_if(granules.begin(), granules.end(), [](auto g) { return g > 0; });
+        EXPECT_EQ(audio_pages == 1, f.one_audio_page) << f.file;
+    }
+}
+
+}  // namespace
