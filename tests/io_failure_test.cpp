@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
+#include "invariant.h"
 #include "ogg_builder.h"
 #include "patcher/patcher.h"
 
@@ -85,6 +87,7 @@ TEST_P(WriteFailure, IsReportedAndLeavesFileUnchanged)
     EXPECT_EQ(out.str(),
               "Audio sample rate is 44100.\nOld song length:200 seconds.\nFailed to write new last ogg header.\n");
     EXPECT_EQ(file.contents(), contents);
+    EXPECT_EQ(test::invariant_violation(contents, file.contents(), status), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, WriteFailure,
@@ -94,5 +97,58 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteFailure,
                              PrintTo(info.param, &name);
                              return name.str();
                          });
+
+// A file stream whose reads fail from the `fail_at`-th read call after the scan of the tail began
+// (its seek to the end of the file), as on a disk that fails part way.
+class failing_read_filebuf : public std::filebuf {
+public:
+    explicit failing_read_filebuf(int fail_at) : fail_at_(fail_at) {}
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (off == 0 && dir == std::ios_base::end) {
+            reads_ = 0;
+        }
+        return std::filebuf::seekoff(off, dir, which);
+    }
+    std::streamsize xsgetn(char* s, std::streamsize n) override
+    {
+        return failing() ? 0 : std::filebuf::xsgetn(s, n);
+    }
+    int_type underflow() override { return failing() ? traits_type::eof() : std::filebuf::underflow(); }
+    int_type uflow() override { return failing() ? traits_type::eof() : std::filebuf::uflow(); }
+
+private:
+    bool failing() { return reads_ >= 0 && ++reads_ >= fail_at_; }
+
+    int fail_at_;
+    int reads_ = -1;  // -1 until the tail scan begins
+};
+
+TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
+{
+    const std::string contents = test::minimal_file(44100, 200ULL * 44100, 5000);
+    const test::temp_file file(contents);
+    std::set<std::string> outputs;
+    for (int fail_at = 1; fail_at <= 12; ++fail_at) {
+        std::ostringstream out;
+        int status = 0;
+        {
+            failing_read_filebuf stream(fail_at);
+            ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
+            status = kestrune::patch_file(stream, out);
+        }
+        EXPECT_EQ(status, 1) << fail_at;
+        EXPECT_EQ(file.contents(), contents) << fail_at;
+        outputs.insert(out.str());
+    }
+    // Depending on where the read fails: the block, the header, the body while verifying the page,
+    // or the body while computing the new checksum.
+    EXPECT_EQ(outputs, (std::set<std::string>{
+                           "Audio sample rate is 44100.\nCould not read last ogg header.\n",
+                           "Audio sample rate is 44100.\nCould not calculate crc.\n",
+                           "Audio sample rate is 44100.\nOld song length:200 seconds.\nCould not calculate crc.\n"}));
+}
 
 }  // namespace

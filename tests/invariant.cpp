@@ -1,0 +1,90 @@
+#include "invariant.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "ogg/page_crc.h"
+
+namespace test {
+namespace {
+
+bool may_change(std::size_t index, std::size_t page)
+{
+    if (index < page) {
+        return false;
+    }
+    const std::size_t in_page = index - page;
+    return (in_page >= 6 && in_page < 12) || (in_page >= 22 && in_page < 26);
+}
+
+// Whether a whole page lies at `page` in `bytes` and its stored checksum matches it.
+bool page_verifies(const std::string& bytes, std::size_t page)
+{
+    if (page + 27 > bytes.size() || bytes.compare(page, 5, std::string("OggS\0", 5)) != 0) {
+        return false;
+    }
+    const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
+    if (page + 27 + segments > bytes.size()) {
+        return false;
+    }
+    std::size_t length = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i) {
+        length += static_cast<unsigned char>(bytes[page + 27 + i]);
+    }
+    if (page + length > bytes.size()) {
+        return false;
+    }
+    std::vector<std::uint8_t> copy(bytes.begin() + static_cast<std::ptrdiff_t>(page),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(page + length));
+    std::uint32_t stored = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        stored |= static_cast<std::uint32_t>(copy[22 + i]) << (8 * i);
+        copy[22 + i] = 0;
+    }
+    return kestrune::page_crc_update(0, copy) == stored;
+}
+
+}  // namespace
+
+std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status)
+{
+    if (status == 1) {
+        if (after != before) {
+            return "the run failed but the file changed";
+        }
+        return std::nullopt;
+    }
+    if (status != 0) {
+        return "exit status " + std::to_string(status);
+    }
+    if (after.size() != before.size()) {
+        return "the file changed size";
+    }
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) {
+            changed.push_back(i);
+        }
+    }
+    if (changed.empty()) {
+        return std::nullopt;  // the page already announced the target length
+    }
+    // The lowest changed byte is one of the ten that may change; try each page start it implies.
+    for (const std::size_t back : {6U, 7U, 8U, 9U, 10U, 11U, 22U, 23U, 24U, 25U}) {
+        if (changed.front() < back) {
+            continue;
+        }
+        const std::size_t page = changed.front() - back;
+        bool inside = true;
+        for (const auto index : changed) {
+            inside = inside && may_change(index, page);
+        }
+        if (inside && page_verifies(after, page)) {
+            return std::nullopt;
+        }
+    }
+    return "bytes changed outside one verified page's granule and checksum, first at " +
+           std::to_string(changed.front());
+}
+
+}  // namespace test

@@ -1,0 +1,15 @@
+// The promise made to every file: after any run, either it failed and the file is byte-identical,
+// or it succeeded and the file differs only at bytes 6-11 and 22-25 of one page, whose checksum
+// now verifies.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace test {
+
+// Returns what is wrong with a run that ended with `status` and turned `before` into `after`,
+// or nothing when the promise holds. Status 0 after the usage text is not covered here.
+std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status);
+
+}  // namespace test
