@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -36,10 +37,9 @@ inline constexpr std::array<std::uint32_t, 256> page_crc_table = make_page_crc_t
 // Feeds `bytes` into the checksum register `crc` and returns the new register.
 constexpr std::uint32_t page_crc_update(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
-    for (const std::uint8_t b : bytes) {
-        crc = (crc << 8U) ^ page_crc_table[(crc >> 24U) ^ b];
-    }
-    return crc;
+    return std::accumulate(bytes.begin(), bytes.end(), crc, [](std::uint32_t r, std::uint8_t b) {
+        return (r << 8U) ^ page_crc_table[(r >> 24U) ^ b];
+    });
 }
 
 // Checksum of a page whose first header_length bytes lie in `header` and whose body_length body

@@ -14,7 +14,7 @@ constexpr std::int64_t lowest_candidate = 58;
 // The first candidate lies this many bytes before the end of the file.
 constexpr std::int64_t first_candidate_from_end = 6;
 // The tail is read in blocks this large: one holds the largest page (27 + 255 + 255 × 255 bytes).
-constexpr std::int64_t block_size = 66 * 1024;
+constexpr std::int64_t block_size = std::int64_t{66} * 1024;
 
 enum class verdict { page, not_a_page, unreadable, checksum_unreadable };
 

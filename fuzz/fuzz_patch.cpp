@@ -1,0 +1,48 @@
+// libFuzzer target: any byte string as a file's contents, through the tool's whole run on a
+// temporary copy; the run must keep the file invariant, and never crash or hang.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "invariant.h"
+#include "ogg_builder.h"
+#include "patcher/patcher.h"
+
+namespace {
+
+const std::filesystem::path& scratch_path()
+{
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kestrune-fuzz-" + std::to_string(std::random_device{}()) + ".ogg");
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string before(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream file(scratch_path(), std::ios::binary | std::ios::trunc);
+        file.write(before.data(), static_cast<std::streamsize>(before.size()));
+        if (!file.flush()) {
+            std::abort();
+        }
+    }
+
+    std::ostringstream out;
+    const std::filesystem::path arguments[] = {scratch_path()};
+    const int status = kestrune::run(arguments, out);
+
+    const std::string after = test::read_file(scratch_path());
+    if (const auto violation = test::invariant_violation(before, after, status)) {
+        std::cerr << "invariant broken: " << *violation << "\noutput:\n" << out.str();
+        std::abort();
+    }
+    return 0;
+}

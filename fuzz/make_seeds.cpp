@@ -1,0 +1,45 @@
+// Writes the fuzzer's crafted seed files into a folder: small pages built to sit on each edge the
+// tests name (false capture patterns, empty and truncated pages, damaged checksums, trailing tags).
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "ogg_builder.h"
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_seeds <folder>\n";
+        return 2;
+    }
+    const std::string first = test::first_page(44100);
+    const std::string minimal = test::minimal_file(44100, 200ULL * 44100);
+    test::page_spec false_page;
+    false_page.body = test::filler(40, 3);
+    false_page.checksum = 0x12345678;
+    test::page_spec empty;
+    empty.lacing = std::vector<std::uint8_t>{0, 0};
+    test::page_spec largest;
+    largest.granule = 99;
+    largest.body = test::filler(255 * 255);
+
+    const std::map<std::string, std::string> seeds = {
+        {"minimal", minimal},
+        {"first-page-only", first},
+        {"version-one-tail", minimal + "OggS\x01" + test::filler(30)},
+        {"pattern-in-last-bytes", minimal + std::string("OggS\0", 5) + test::filler(10)},
+        {"false-page-after-last", minimal + test::build_page(false_page)},
+        {"empty-last-page", first + test::build_page(empty)},
+        {"truncated-last-page", minimal.substr(0, minimal.size() - 7)},
+        {"tag-block", minimal + "TAG" + std::string(125, ' ')},
+        {"largest-last-page", first + test::build_page(largest)},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        std::ofstream out(std::filesystem::path(argv[1]) / (name + ".ogg"), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            return 1;
+        }
+    }
+    return 0;
+}
