@@ -1,15 +1,41 @@
-# Runs TOOL with ARGS (a list) and checks its standard output (lines joined by newlines, the last
-# one ending in a newline too) and its exit status. Usage:
-#   cmake -DTOOL=... -DEXPECTED_STATUS=1 "-DEXPECTED_OUTPUT=line;line" "-DARGS=a;b" -P run_cli_case.cmake
-execute_process(COMMAND ${TOOL} ${ARGS}
+# Runs the real executable once, as a user would, and checks what it prints, its exit status and,
+# when it was given a file, what became of the file. Called by CTest:
+#   cmake -DTOOL=<exe> [-DEMULATOR=<wine>] -DWORK_DIR=<dir> -DEXPECTED_STATUS=<n>
+#         "-DEXPECTED_OUTPUT=<line|line>" [-DINPUT=<file> -DNAME=<name> [-DEXPECTED_FILE=<file>]]
+#         [-DARG=<literal argument>] -P run_cli_case.cmake
+# INPUT is copied to WORK_DIR/NAME and the tool gets NAME, relative to WORK_DIR (so that a path
+# means the same under Wine). Afterwards the copy must equal EXPECTED_FILE, or INPUT if none is given.
+# Output lines are compared without their line ending, "\n" or "\r\n".
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(args "")
+if(DEFINED INPUT)
+    file(REMOVE "${WORK_DIR}/${NAME}")
+    file(COPY_FILE "${INPUT}" "${WORK_DIR}/${NAME}")
+    set(args "${NAME}")
+elseif(DEFINED ARG)
+    set(args "${ARG}")
+endif()
+
+execute_process(COMMAND ${EMULATOR} "${TOOL}" ${args}
+    WORKING_DIRECTORY "${WORK_DIR}"
     OUTPUT_VARIABLE output
     RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" output "${output}")
-list(JOIN EXPECTED_OUTPUT "\n" expected)
-set(expected "${expected}\n")
+string(REPLACE "|" "\n" expected "${EXPECTED_OUTPUT}\n")
+
 if(NOT status STREQUAL EXPECTED_STATUS)
     message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}\noutput:\n${output}")
 endif()
 if(NOT output STREQUAL expected)
     message(FATAL_ERROR "output:\n${output}\nexpected:\n${expected}")
+endif()
+if(DEFINED INPUT)
+    if(NOT DEFINED EXPECTED_FILE)
+        set(EXPECTED_FILE "${INPUT}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK_DIR}/${NAME}" "${EXPECTED_FILE}"
+        RESULT_VARIABLE differs)
+    if(differs)
+        message(FATAL_ERROR "${NAME} is not byte for byte ${EXPECTED_FILE}")
+    endif()
 endif()

@@ -1,0 +1,53 @@
+# Command-line cases on the real executable: usage, each failure message with its status, and
+# successful patches compared byte for byte with the committed result of the same input. They run
+# the same way natively and, in a cross build, under the emulator (Wine), where only the line
+# ending may differ.
+set(cli_data ${CMAKE_CURRENT_SOURCE_DIR}/data/cli)
+set(cli_work ${CMAKE_CURRENT_BINARY_DIR}/cli)
+set(rate_line "Audio sample rate is 44100.")
+set(patched_line "Ogg file patched with aproximate length of 105 seconds.")
+
+# kestrune_cli_case(<name> <status> <output lines> [INPUT <file> [NAME <name>] [EXPECTED_FILE <file>]] [ARG <argument>])
+function(kestrune_cli_case name status output)
+    cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;NAME;EXPECTED_FILE;ARG" "")
+    string(REPLACE ";" "|" lines "${output}")
+    set(defines -DTOOL=$<TARGET_FILE:kestrune> -DWORK_DIR=${cli_work}/${name} -DEXPECTED_STATUS=${status}
+        "-DEXPECTED_OUTPUT=${lines}")
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        list(APPEND defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+    endif()
+    if(case_INPUT)
+        if(NOT case_NAME)
+            get_filename_component(case_NAME "${case_INPUT}" NAME)
+        endif()
+        list(APPEND defines "-DINPUT=${case_INPUT}" "-DNAME=${case_NAME}")
+    endif()
+    foreach(option EXPECTED_FILE ARG)
+        if(DEFINED case_${option})
+            list(APPEND defines "-D${option}=${case_${option}}")
+        endif()
+    endforeach()
+    add_test(NAME cli.${name} COMMAND ${CMAKE_COMMAND} ${defines} -P ${PROJECT_SOURCE_DIR}/cmake/run_cli_case.cmake)
+    # Wine converts arguments and file names by the locale, and is noisy on standard error.
+    set_tests_properties(cli.${name} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all")
+endfunction()
+
+kestrune_cli_case(usage 0 "Usage Kestrune <filename.ogg>")
+kestrune_cli_case(missing_file 1 "Could not open file." ARG no-such-file.ogg)
+kestrune_cli_case(directory 1 "Could not open file." ARG .)
+kestrune_cli_case(twenty_bytes 1 "Could not read ogg header." INPUT ${cli_data}/twenty-bytes.ogg)
+kestrune_cli_case(riff 1 "Not a valid ogg header." INPUT ${cli_data}/riff.ogg)
+kestrune_cli_case(vorbis_version_1 1 "Not a valid ogg-vorbis header." INPUT ${cli_data}/vorbis-version-1.ogg)
+kestrune_cli_case(first_page_only 1 "${rate_line};Could not find last ogg page." INPUT ${cli_data}/first-page-only.ogg)
+kestrune_cli_case(pattern_in_last_bytes 1 "${rate_line};Could not read last ogg header."
+    INPUT ${cli_data}/pattern-in-last-bytes.ogg)
+kestrune_cli_case(body_cut_short 1 "${rate_line};Could not calculate crc." INPUT ${cli_data}/body-cut-short.ogg)
+kestrune_cli_case(damaged_last_page 0 "${rate_line};Old song length:200 seconds.;${patched_line}"
+    INPUT ${cli_data}/damaged-last-page.ogg EXPECTED_FILE ${cli_data}/patched/damaged-last-page.ogg)
+kestrune_cli_case(real_file 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg
+    EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+# A name outside every ANSI code page: on Windows it opens only through the UTF-16 arguments.
+kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "Şarkı_音楽_🎵.ogg"
+    EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)

@@ -1,0 +1,18 @@
+# Runs GENERATOR into OUT and checks that each file it writes is byte for byte the one in COMMITTED.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND "${GENERATOR}" "${OUT}" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${GENERATOR} failed")
+endif()
+file(GLOB written RELATIVE "${OUT}" "${OUT}/*")
+if(NOT written)
+    message(FATAL_ERROR "${GENERATOR} wrote nothing")
+endif()
+foreach(name IN LISTS written)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${COMMITTED}/${name}"
+        RESULT_VARIABLE differs)
+    if(differs)
+        message(FATAL_ERROR "${COMMITTED}/${name} differs from what make_cli_cases writes: regenerate it")
+    endif()
+endforeach()

@@ -1,0 +1,46 @@
+// Writes the crafted inputs of the command-line cases into a folder. Their committed copies in
+// tests/data/cli are checked against this program's output by the native test run, and are what
+// the cases run on, natively and under Wine.
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "ogg_builder.h"
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_cli_cases <folder>\n";
+        return 2;
+    }
+    const std::string first = test::first_page(44100);
+    const std::string minimal = test::minimal_file(44100, 200ULL * 44100);
+    std::string version_one = test::vorbis_id_body(44100);
+    version_one[7] = 1;
+    test::page_spec not_vorbis;
+    not_vorbis.body = version_one;
+    test::page_spec damaged;
+    damaged.granule = 300ULL * 44100;
+    damaged.sequence = 2;
+    damaged.body = test::filler(80, 9);
+    std::string damaged_page = test::build_page(damaged);
+    damaged_page.back() ^= 1;
+
+    const std::map<std::string, std::string> cases = {
+        {"twenty-bytes.ogg", first.substr(0, 20)},
+        {"riff.ogg", "RIFF" + first.substr(4)},
+        {"vorbis-version-1.ogg", test::build_page(not_vorbis) + minimal.substr(58)},
+        {"first-page-only.ogg", first + test::filler(200)},
+        {"pattern-in-last-bytes.ogg", minimal + std::string("OggS\0", 5) + test::filler(10)},
+        {"body-cut-short.ogg", minimal.substr(0, minimal.size() - 9)},
+        {"damaged-last-page.ogg", minimal + damaged_page},
+    };
+    for (const auto& [name, bytes] : cases) {
+        std::ofstream out(std::filesystem::path(argv[1]) / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            return 1;
+        }
+    }
+    return 0;
+}
