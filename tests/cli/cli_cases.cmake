@@ -51,3 +51,15 @@ kestrune_cli_case(real_file 0 "${rate_line};Old song length:3 seconds.;${patched
 kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "Şarkı_音楽_🎵.ogg"
     EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+
+# A last page beyond 4 GiB in a sparse file; needs dd, as on any Linux host.
+find_program(KESTRUNE_DD dd)
+if(KESTRUNE_DD)
+    set(large_defines -DTOOL=$<TARGET_FILE:kestrune> -DDATA=${cli_data} -DWORK_DIR=${cli_work}/large_file)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        list(APPEND large_defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+    endif()
+    add_test(NAME cli.large_file COMMAND ${CMAKE_COMMAND} ${large_defines}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/cli/large_file_case.cmake)
+    set_tests_properties(cli.large_file PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all")
+endif()
