@@ -13,13 +13,13 @@ int main(int argc, char* argv[])
     }
     std::string contents = test::first_page(44100);
     for (std::uint32_t i = 1; i <= 100; ++i) {
-        test::page_spec page;
+        test::page_fields page;
         page.sequence = i;
         page.granule = i * 4096ULL;
         page.body = test::filler(4096, static_cast<std::uint8_t>(i));
         contents += test::build_page(page);
     }
-    test::page_spec last;
+    test::page_fields last;
     last.flags = 4;
     last.sequence = 101;
     last.granule = 200ULL * 44100;

@@ -14,12 +14,12 @@ int main(int argc, char* argv[])
     }
     const std::string first = test::first_page(44100);
     const std::string minimal = test::minimal_file(44100, 200ULL * 44100);
-    test::page_spec false_page;
+    test::page_fields false_page;
     false_page.body = test::filler(40, 3);
     false_page.checksum = 0x12345678;
-    test::page_spec empty;
+    test::page_fields empty;
     empty.lacing = std::vector<std::uint8_t>{0, 0};
-    test::page_spec largest;
+    test::page_fields largest;
     largest.granule = 99;
     largest.body = test::filler(255 * 255);
 

@@ -10,7 +10,7 @@
 namespace {
 
 using test::build_page;
-using test::page_spec;
+using test::page_fields;
 using test::vorbis_id_body;
 
 struct identify_case {
@@ -24,10 +24,10 @@ void PrintTo(const identify_case& c, std::ostream* os) { *os << c.name; }
 
 std::string page_with_body(std::string body, std::optional<std::vector<std::uint8_t>> lacing = std::nullopt)
 {
-    page_spec spec;
-    spec.body = std::move(body);
-    spec.lacing = std::move(lacing);
-    return build_page(spec);
+    page_fields fields;
+    fields.body = std::move(body);
+    fields.lacing = std::move(lacing);
+    return build_page(fields);
 }
 
 std::string with_byte(std::string bytes, std::size_t offset, char value)
@@ -72,13 +72,13 @@ std::vector<identify_case> cases()
         {"RateZero", page_with_body(vorbis_id_body(0)), not_vorbis, std::nullopt},
         {"ChecksumFlagsAndSerialNotExamined",
          [] {
-             page_spec spec;
-             spec.flags = 0xFF;
-             spec.serial = 0;
-             spec.sequence = 77;
-             spec.checksum = 0xDEADBEEF;
-             spec.body = vorbis_id_body(96000);
-             return build_page(spec);
+             page_fields fields;
+             fields.flags = 0xFF;
+             fields.serial = 0;
+             fields.sequence = 77;
+             fields.checksum = 0xDEADBEEF;
+             fields.body = vorbis_id_body(96000);
+             return build_page(fields);
          }(),
          "Audio sample rate is 96000.\n", 96000},
     };

@@ -14,10 +14,10 @@ TEST(LargeFile, LastPageBeyond4GiBIsPatched)
     constexpr std::uint32_t rate = 48000;
     constexpr std::uint64_t page_at = (std::uint64_t{1} << 32U) + 1000;
     const std::string head = test::first_page(rate);
-    test::page_spec spec;
-    spec.granule = 200ULL * rate;
-    spec.body = test::filler(300);
-    const std::string last = test::build_page(spec) + "tail";
+    test::page_fields fields;
+    fields.granule = 200ULL * rate;
+    fields.body = test::filler(300);
+    const std::string last = test::build_page(fields) + "tail";
 
     const test::temp_file file(head);
     std::filesystem::resize_file(file.path(), page_at);

@@ -38,13 +38,13 @@ std::uint64_t get_le(std::string_view bytes, std::size_t offset, std::size_t wid
     return value;
 }
 
-std::string build_page(const page_spec& spec)
+std::string build_page(const page_fields& fields)
 {
     std::vector<std::uint8_t> lacing;
-    if (spec.lacing) {
-        lacing = *spec.lacing;
+    if (fields.lacing) {
+        lacing = *fields.lacing;
     } else {
-        std::size_t left = spec.body.size();
+        std::size_t left = fields.body.size();
         while (left >= 255) {
             lacing.push_back(255);
             left -= 255;
@@ -57,18 +57,18 @@ std::string build_page(const page_spec& spec)
         throw std::invalid_argument("more than 255 lacing values");
     }
 
-    std::string page = spec.capture;
+    std::string page = fields.capture;
     page.resize(27);
-    page[5] = static_cast<char>(spec.flags);
-    put_le(page, 6, 8, spec.granule);
-    put_le(page, 14, 4, spec.serial);
-    put_le(page, 18, 4, spec.sequence);
+    page[5] = static_cast<char>(fields.flags);
+    put_le(page, 6, 8, fields.granule);
+    put_le(page, 14, 4, fields.serial);
+    put_le(page, 18, 4, fields.sequence);
     page[26] = static_cast<char>(lacing.size());
     for (const auto value : lacing) {
         page.push_back(static_cast<char>(value));
     }
-    page += spec.body;
-    put_le(page, 22, 4, spec.checksum ? *spec.checksum : bitwise_crc(page));
+    page += fields.body;
+    put_le(page, 22, 4, fields.checksum ? *fields.checksum : bitwise_crc(page));
     return page;
 }
 
@@ -86,10 +86,10 @@ std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels)
 
 std::string first_page(std::uint32_t sample_rate)
 {
-    page_spec spec;
-    spec.flags = 2;  // beginning of stream
-    spec.body = vorbis_id_body(sample_rate);
-    return build_page(spec);
+    page_fields fields;
+    fields.flags = 2;  // beginning of stream
+    fields.body = vorbis_id_body(sample_rate);
+    return build_page(fields);
 }
 
 std::string filler(std::size_t n, std::uint8_t seed)
@@ -106,7 +106,7 @@ std::string filler(std::size_t n, std::uint8_t seed)
 
 std::string minimal_file(std::uint32_t sample_rate, std::uint64_t last_granule, std::size_t body_size)
 {
-    page_spec last;
+    page_fields last;
     last.flags = 4;  // end of stream
     last.granule = last_granule;
     last.sequence = 1;

@@ -14,7 +14,7 @@ namespace test {
 // The Ogg page checksum computed one bit at a time straight from the polynomial.
 std::uint32_t bitwise_crc(std::string_view bytes);
 
-struct page_spec {
+struct page_fields {
     std::string capture = std::string("OggS\0", 5);  // capture pattern and version byte
     std::uint8_t flags = 0;
     std::uint64_t granule = 0;
@@ -28,7 +28,7 @@ struct page_spec {
 };
 
 // The page's bytes: header, segment table and body.
-std::string build_page(const page_spec& spec);
+std::string build_page(const page_fields& fields);
 
 // A 30-byte Vorbis identification header.
 std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels = 2);

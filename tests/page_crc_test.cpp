@@ -55,10 +55,10 @@ void split(const std::string& page, split_page& out)
 TEST(PageCrc, ReproducesTheStoredChecksumOfAPage)
 {
     for (const std::size_t body_size : {std::size_t{1}, std::size_t{4096}, std::size_t{4097}, std::size_t{255 * 255}}) {
-        test::page_spec spec;
-        spec.granule = 0x0123456789ABCDEFU;
-        spec.body = test::filler(body_size, 7);
-        const auto page = test::build_page(spec);
+        test::page_fields fields;
+        fields.granule = 0x0123456789ABCDEFU;
+        fields.body = test::filler(body_size, 7);
+        const auto page = test::build_page(fields);
         split_page p;
         split(page, p);
         std::ostringstream out;
@@ -72,24 +72,24 @@ TEST(PageCrc, ReproducesTheStoredChecksumOfAPage)
 
 TEST(PageCrc, OldChecksumFieldHasNoInfluence)
 {
-    test::page_spec spec;
-    spec.body = "some body";
-    spec.checksum = 0xFFFFFFFFU;
+    test::page_fields fields;
+    fields.body = "some body";
+    fields.checksum = 0xFFFFFFFFU;
     split_page p;
-    split(test::build_page(spec), p);
+    split(test::build_page(fields), p);
     std::ostringstream out;
 
-    spec.checksum.reset();
+    fields.checksum.reset();
     EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length, p.body, out),
-              test::get_le(test::build_page(spec), 22, 4));
+              test::get_le(test::build_page(fields), 22, 4));
     EXPECT_EQ(test::get_le({reinterpret_cast<const char*>(p.header.data()), 27}, 22, 4), 0U) << "field zeroed";
 }
 
 TEST(PageCrc, EmptyBodyCoversHeaderAloneAndReadsNothing)
 {
-    test::page_spec spec;
-    spec.lacing = std::vector<std::uint8_t>{};
-    const auto page = test::build_page(spec);
+    test::page_fields fields;
+    fields.lacing = std::vector<std::uint8_t>{};
+    const auto page = test::build_page(fields);
     split_page p;
     split(page + "next", p);
     std::ostringstream out;
@@ -100,9 +100,9 @@ TEST(PageCrc, EmptyBodyCoversHeaderAloneAndReadsNothing)
 
 TEST(PageCrc, BodyCutShortSaysSoOnceAndGivesNothing)
 {
-    test::page_spec spec;
-    spec.body = test::filler(5000);
-    const auto page = test::build_page(spec);
+    test::page_fields fields;
+    fields.body = test::filler(5000);
+    const auto page = test::build_page(fields);
     split_page p;
     split(page.substr(0, page.size() - 1), p);
     std::ostringstream out;

@@ -11,7 +11,7 @@ namespace {
 using test::build_page;
 using test::filler;
 using test::first_page;
-using test::page_spec;
+using test::page_fields;
 
 constexpr std::uint32_t rate = 44100;
 const std::string rate_line = "Audio sample rate is 44100.\n";
@@ -29,11 +29,11 @@ void PrintTo(const patch_case& c, std::ostream* os) { *os << c.name; }
 
 std::string audio_page(std::uint64_t granule, std::string body, std::uint32_t sequence = 1)
 {
-    page_spec spec;
-    spec.granule = granule;
-    spec.sequence = sequence;
-    spec.body = std::move(body);
-    return build_page(spec);
+    page_fields fields;
+    fields.granule = granule;
+    fields.sequence = sequence;
+    fields.body = std::move(body);
+    return build_page(fields);
 }
 
 std::string old_length(unsigned seconds) { return "Old song length:" + std::to_string(seconds) + " seconds.\n"; }
@@ -41,11 +41,11 @@ std::string old_length(unsigned seconds) { return "Old song length:" + std::to_s
 // A readable page header with a wrong checksum, as chance bytes inside packet data could hold.
 std::string false_page(std::size_t body_size)
 {
-    page_spec spec;
-    spec.granule = 999 * rate;
-    spec.body = filler(body_size, 3);
-    spec.checksum = 0x12345678;
-    return build_page(spec);
+    page_fields fields;
+    fields.granule = 999 * rate;
+    fields.body = filler(body_size, 3);
+    fields.checksum = 0x12345678;
+    return build_page(fields);
 }
 
 std::vector<patch_case> cases()
@@ -76,9 +76,9 @@ std::vector<patch_case> cases()
         {"PatternWithinLast26Bytes", first + two_hundred + std::string("OggS\0", 5) + filler(15), unreadable, std::nullopt},
         {"LacingAllZero",
          first + [] {
-             page_spec spec;
-             spec.lacing = std::vector<std::uint8_t>{0, 0, 0};
-             return build_page(spec);
+             page_fields fields;
+             fields.lacing = std::vector<std::uint8_t>{0, 0, 0};
+             return build_page(fields);
          }() + filler(10),
          unreadable, std::nullopt},
         {"NoPageAfterTheFirst", first + filler(500), "Could not find last ogg page.\n", std::nullopt},
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(BoundaryOffsets, PatternAcrossBlocks, ::testing::Values
 TEST(PatchLastPageRates, NewGranuleIsRateTimes105)
 {
     for (const std::uint32_t r : {1U, 8000U, 96000U, 0xFFFFFFFFU}) {
-        page_spec id;
+        page_fields id;
         id.body = test::vorbis_id_body(r);
         const std::string contents = build_page(id) + audio_page(0, filler(50));
         const test::temp_file file(contents);

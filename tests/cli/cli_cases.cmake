@@ -29,7 +29,7 @@ function(kestrune_cli_case name status output)
     endforeach()
     add_test(NAME cli.${name} COMMAND ${CMAKE_COMMAND} ${defines} -P ${PROJECT_SOURCE_DIR}/cmake/run_cli_case.cmake)
     # Wine converts arguments and file names by the locale, and is noisy on standard error.
-    set_tests_properties(cli.${name} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all")
+    set_tests_properties(cli.${name} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)
 endfunction()
 
 kestrune_cli_case(usage 0 "Usage Kestrune <filename.ogg>")
@@ -61,5 +61,5 @@ if(KESTRUNE_DD)
     endif()
     add_test(NAME cli.large_file COMMAND ${CMAKE_COMMAND} ${large_defines}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cli/large_file_case.cmake)
-    set_tests_properties(cli.large_file PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all")
+    set_tests_properties(cli.large_file PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)
 endif()

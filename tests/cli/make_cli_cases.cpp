@@ -17,9 +17,9 @@ int main(int argc, char* argv[])
     const std::string minimal = test::minimal_file(44100, 200ULL * 44100);
     std::string version_one = test::vorbis_id_body(44100);
     version_one[7] = 1;
-    test::page_spec not_vorbis;
+    test::page_fields not_vorbis;
     not_vorbis.body = version_one;
-    test::page_spec damaged;
+    test::page_fields damaged;
     damaged.granule = 300ULL * 44100;
     damaged.sequence = 2;
     damaged.body = test::filler(80, 9);
