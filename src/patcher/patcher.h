@@ -21,8 +21,9 @@ inline constexpr std::uint32_t TARGET_SECONDS = 105;
 // update, never created or truncated, and is closed on every path.
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out);
 
-// Identifies the stream in `file`, open for update at offset 0, and patches its last page; closes
-// `file`. Returns the exit status after printing the run's lines.
+// Identifies the stream in `file`, open for update at offset 0, and patches its last page. Returns
+// the exit status after printing the run's lines; `file` is closed once the header is written, and
+// otherwise left to its owner to close.
 int patch_file(std::filebuf& file, std::ostream& out);
 
 // Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
@@ -46,7 +47,8 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
 // Finds the last page, prints the length its granule position gives, stores sample_rate ×
 // TARGET_SECONDS there with a new checksum, writes the header back in place, then flushes and closes
 // `file`. Returns 0 after the success message, 1 after a failure message. Only header bytes 6-11
-// and 22-25 of that page can change, and nothing is written before the page has verified.
+// and 22-25 of that page can change, and nothing is written before the page has verified; when
+// it fails before the write, `file` stays open for its owner to close.
 int patch_last_page(std::filebuf& file, ogg_page_header& header, std::uint32_t sample_rate, std::ostream& out);
 
 }  // namespace kestrune
