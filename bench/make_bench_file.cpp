@@ -1,6 +1,5 @@
 // Writes the benchmark's input: a Vorbis first page, 100 audio pages of 4 KiB, and a last page
 // of 255 segments of 255 bytes, the largest page there is and so the longest backward scan.
-#include <fstream>
 #include <iostream>
 
 #include "ogg_builder.h"
@@ -26,7 +25,6 @@ int main(int argc, char* argv[])
     last.body = test::filler(255 * 255, 200);
     contents += test::build_page(last);
 
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    return out.flush() ? 0 : 1;
+    test::write_file(argv[1], contents);
+    return 0;
 }

@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -27,13 +26,7 @@ const std::filesystem::path& scratch_path()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string before(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream file(scratch_path(), std::ios::binary | std::ios::trunc);
-        file.write(before.data(), static_cast<std::streamsize>(before.size()));
-        if (!file.flush()) {
-            std::abort();
-        }
-    }
+    test::write_file(scratch_path(), before);
 
     std::ostringstream out;
     const std::filesystem::path arguments[] = {scratch_path()};

@@ -1,6 +1,5 @@
 // Writes the fuzzer's crafted seed files into a folder: small pages built to sit on each edge the
 // tests name (false capture patterns, empty and truncated pages, damaged checksums, trailing tags).
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -35,11 +34,7 @@ int main(int argc, char* argv[])
         {"largest-last-page", first + test::build_page(largest)},
     };
     for (const auto& [name, bytes] : seeds) {
-        std::ofstream out(std::filesystem::path(argv[1]) / (name + ".ogg"), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            return 1;
-        }
+        test::write_file(std::filesystem::path(argv[1]) / (name + ".ogg"), bytes);
     }
     return 0;
 }

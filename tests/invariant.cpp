@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ogg/page_crc.h"
+#include "ogg_builder.h"
 
 namespace test {
 namespace {
@@ -17,7 +17,8 @@ bool may_change(std::size_t index, std::size_t page)
     return (in_page >= 6 && in_page < 12) || (in_page >= 22 && in_page < 26);
 }
 
-// Whether a whole page lies at `page` in `bytes` and its stored checksum matches it.
+}  // namespace
+
 bool page_verifies(const std::string& bytes, std::size_t page)
 {
     if (page + 27 > bytes.size() || bytes.compare(page, 5, std::string("OggS\0", 5)) != 0) {
@@ -34,17 +35,11 @@ bool page_verifies(const std::string& bytes, std::size_t page)
     if (page + length > bytes.size()) {
         return false;
     }
-    std::vector<std::uint8_t> copy(bytes.begin() + static_cast<std::ptrdiff_t>(page),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(page + length));
-    std::uint32_t stored = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        stored |= static_cast<std::uint32_t>(copy[22 + i]) << (8 * i);
-        copy[22 + i] = 0;
-    }
-    return kestrune::page_crc_update(0, copy) == stored;
+    std::string copy = bytes.substr(page, length);
+    const auto stored = get_le(copy, 22, 4);
+    put_le(copy, 22, 4, 0);
+    return bitwise_crc(copy) == stored;
 }
-
-}  // namespace
 
 std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status)
 {

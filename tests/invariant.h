@@ -3,10 +3,14 @@
 // now verifies.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace test {
+
+// Whether a whole page lies at `page` in `bytes` and its stored checksum matches it.
+bool page_verifies(const std::string& bytes, std::size_t page);
 
 // Returns what is wrong with a run that ended with `status` and turned `before` into `after`,
 // or nothing when the promise holds. Status 0 after the usage text is not covered here.

@@ -127,11 +127,7 @@ std::string next_temp_name()
 temp_file::temp_file(std::string_view contents, std::string_view suffix)
 {
     path_ = std::filesystem::temp_directory_path() / (next_temp_name() + std::string(suffix));
-    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-    file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (!file.flush()) {
-        throw std::runtime_error("cannot write " + path_.string());
-    }
+    write_file(path_, contents);
 }
 
 temp_file::~temp_file()
@@ -148,6 +144,15 @@ std::string read_file(const std::filesystem::path& path)
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 run_result run_tool(const std::vector<std::filesystem::path>& arguments)

@@ -62,6 +62,9 @@ private:
 
 std::string read_file(const std::filesystem::path& path);
 
+// Writes `bytes` as the whole file at `path`, replacing it; throws when the write fails.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
 struct run_result {
     int status;
     std::string output;

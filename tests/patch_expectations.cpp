@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "invariant.h"
 #include "ogg_builder.h"
 
 namespace test {
@@ -19,16 +20,7 @@ void expect_patched_page(const std::string& original, const std::string& patched
         }
     }
     EXPECT_EQ(get_le(patched, page_offset + 6, 6), granule);
-
-    const std::size_t segments = static_cast<unsigned char>(patched[page_offset + 26]);
-    std::size_t page_length = 27 + segments;
-    for (std::size_t i = 0; i < segments; ++i) {
-        page_length += static_cast<unsigned char>(patched[page_offset + 27 + i]);
-    }
-    std::string page = patched.substr(page_offset, page_length);
-    const auto stored = get_le(page, 22, 4);
-    put_le(page, 22, 4, 0);
-    EXPECT_EQ(stored, bitwise_crc(page)) << "the patched page's checksum verifies";
+    EXPECT_TRUE(page_verifies(patched, page_offset)) << "the patched page's checksum verifies";
 }
 
 }  // namespace test

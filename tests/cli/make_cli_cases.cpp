@@ -1,7 +1,6 @@
 // Writes the crafted inputs of the command-line cases into a folder. Their committed copies in
 // tests/data/cli are checked against this program's output by the native test run, and are what
 // the cases run on, natively and under Wine.
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -36,11 +35,7 @@ int main(int argc, char* argv[])
         {"damaged-last-page.ogg", minimal + damaged_page},
     };
     for (const auto& [name, bytes] : cases) {
-        std::ofstream out(std::filesystem::path(argv[1]) / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            return 1;
-        }
+        test::write_file(std::filesystem::path(argv[1]) / name, bytes);
     }
     return 0;
 }
