@@ -5,12 +5,10 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "invariant.h"
 #include "ogg_builder.h"
-#include "patcher/patcher.h"
 
 namespace {
 
@@ -28,13 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before(reinterpret_cast<const char*>(data), size);
     test::write_file(scratch_path(), before);
 
-    std::ostringstream out;
-    const std::filesystem::path arguments[] = {scratch_path()};
-    const int status = kestrune::run(arguments, out);
+    const auto result = test::run_tool({scratch_path()});
 
     const std::string after = test::read_file(scratch_path());
-    if (const auto violation = test::invariant_violation(before, after, status)) {
-        std::cerr << "invariant broken: " << *violation << "\noutput:\n" << out.str();
+    if (const auto violation = test::invariant_violation(before, after, result.status)) {
+        std::cerr << "invariant broken: " << *violation << "\noutput:\n" << result.output;
         std::abort();
     }
     return 0;

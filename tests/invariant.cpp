@@ -6,9 +6,8 @@
 #include "ogg_builder.h"
 
 namespace test {
-namespace {
 
-bool may_change(std::size_t index, std::size_t page)
+bool patchable_byte(std::size_t index, std::size_t page)
 {
     if (index < page) {
         return false;
@@ -16,8 +15,6 @@ bool may_change(std::size_t index, std::size_t page)
     const std::size_t in_page = index - page;
     return (in_page >= 6 && in_page < 12) || (in_page >= 22 && in_page < 26);
 }
-
-}  // namespace
 
 bool page_verifies(const std::string& bytes, std::size_t page)
 {
@@ -72,7 +69,7 @@ std::optional<std::string> invariant_violation(const std::string& before, const 
         const std::size_t page = changed.front() - back;
         bool inside = true;
         for (const auto index : changed) {
-            inside = inside && may_change(index, page);
+            inside = inside && patchable_byte(index, page);
         }
         if (inside && page_verifies(after, page)) {
             return std::nullopt;

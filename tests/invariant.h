@@ -9,6 +9,10 @@
 
 namespace test {
 
+// Whether byte `index` of a file is one the tool may change when it patches the page at `page`:
+// the page's bytes 6-11 (granule position) and 22-25 (checksum).
+bool patchable_byte(std::size_t index, std::size_t page);
+
 // Whether a whole page lies at `page` in `bytes` and its stored checksum matches it.
 bool page_verifies(const std::string& bytes, std::size_t page);
 

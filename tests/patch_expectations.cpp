@@ -13,9 +13,7 @@ void expect_patched_page(const std::string& original, const std::string& patched
     ASSERT_EQ(patched.size(), original.size());
     ASSERT_LE(page_offset + 27, patched.size());
     for (std::size_t i = 0; i < patched.size(); ++i) {
-        const std::size_t in_page = i - page_offset;
-        const bool may_change = i >= page_offset && ((in_page >= 6 && in_page < 12) || (in_page >= 22 && in_page < 26));
-        if (!may_change) {
+        if (!patchable_byte(i, page_offset)) {
             ASSERT_EQ(patched[i], original[i]) << "byte " << i << " changed";
         }
     }

@@ -5,6 +5,7 @@
 #include "ogg/page_crc.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
+#include "patcher/seek.h"
 
 namespace kestrune {
 namespace {
@@ -17,12 +18,6 @@ constexpr std::int64_t first_candidate_from_end = 6;
 constexpr std::int64_t block_size = std::int64_t{66} * 1024;
 
 enum class verdict { page, not_a_page, unreadable, checksum_unreadable };
-
-bool seek_to(std::streambuf& stream, std::int64_t position)
-{
-    const auto target = std::streampos(static_cast<std::streamoff>(position));
-    return stream.pubseekpos(target) == target;
-}
 
 // Reads the header, segment table and body of the candidate page at `position`, whose first five
 // bytes matched the capture pattern, and compares its checksum with the one it stores. On a match

@@ -2,6 +2,7 @@
 #include "ogg/page_crc.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
+#include "patcher/seek.h"
 
 namespace kestrune {
 
@@ -17,8 +18,7 @@ int patch_last_page(std::filebuf& file, ogg_page_header& header, std::uint32_t s
     out << "Old song length:" << read_le(granule) / sample_rate << " seconds.\n";
     write_le(granule, std::uint64_t{sample_rate} * TARGET_SECONDS);
 
-    const auto body = std::streampos(static_cast<std::streamoff>(page->position + page->header_length));
-    if (file.pubseekpos(body) != body) {
+    if (!seek_to(file, page->position + page->header_length)) {
         out << message::cannot_read_last_header;
         return 1;
     }
@@ -30,9 +30,8 @@ int patch_last_page(std::filebuf& file, ogg_page_header& header, std::uint32_t s
 
     // With a buffered stream an I/O error may show only at the flush or the close, so all three
     // steps are checked before success is reported.
-    const auto start = std::streampos(static_cast<std::streamoff>(page->position));
     const auto length = static_cast<std::streamsize>(page->header_length);
-    const bool written = file.pubseekpos(start) == start &&
+    const bool written = seek_to(file, page->position) &&
                          file.sputn(reinterpret_cast<const char*>(header.data()), length) == length &&
                          file.pubsync() == 0;
     const bool closed = file.close() != nullptr;
