@@ -36,6 +36,65 @@ TEST(PageCrcTable, AgreesWithBitwiseComputationForEveryByte)
 // XOR with 0xFFFFFFFF; the page checksum has no final XOR.
 TEST(PageCrcUpdate, KnownVector) { EXPECT_EQ(kestrune::page_crc_update(0, bytes_of("123456789")), 0x89A1897FU); }
 
+// The table-driven update takes sixteen bytes a step and the rest one by one; every length and
+// every alignment of the data must give the bit-by-bit result, from any starting register.
+TEST(PageCrcUpdate, AgreesWithBitwiseComputationOnAnyLengthAndAlignment)
+{
+    const std::string data = test::filler(300, 11);
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+        for (std::size_t length = 0; offset + length <= data.size(); length += (length < 80 ? 1 : 37)) {
+            const std::string_view piece = std::string_view(data).substr(offset, length);
+            ASSERT_EQ(kestrune::page_crc_update(0, bytes_of(piece)), test::bitwise_crc(piece))
+                << "offset " << offset << ", length " << length;
+        }
+    }
+    // Fed in two parts, the register carries over: the same as feeding the whole at once.
+    const std::string whole = test::filler(255 * 255, 12);
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{4099}}) {
+        const auto head = kestrune::page_crc_update(0, bytes_of(std::string_view(whole).substr(0, split)));
+        EXPECT_EQ(kestrune::page_crc_update(head, bytes_of(std::string_view(whole).substr(split))), test::bitwise_crc(whole))
+            << split;
+    }
+}
+
+TEST(PageCrcZeros, EqualsFeedingZeroBytes)
+{
+    for (const std::uint32_t crc : {0U, 1U, 0x80000000U, 0xDEADBEEFU}) {
+        for (const std::size_t count : {0U, 1U, 2U, 3U, 16U, 255U, 256U, 4097U, 255U * 255U + 282U}) {
+            const std::string zeros(count, '\0');
+            EXPECT_EQ(kestrune::page_crc_zeros(crc, count), kestrune::page_crc_update(crc, bytes_of(zeros)))
+                << std::hex << crc << std::dec << " over " << count;
+        }
+    }
+}
+
+// The new checksum derived from the old one and the header change alone equals the checksum of the
+// changed page computed bit by bit, whatever the page's size and the change in bytes 6-11.
+TEST(PageCrcAfterChange, EqualsDirectComputationOfTheChangedPage)
+{
+    for (const std::size_t body_size : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{5000}, std::size_t{255 * 255}}) {
+        for (const std::uint64_t granule : {std::uint64_t{0}, std::uint64_t{105} * 44100, std::uint64_t{0xFFFFFFFFFFFF}}) {
+            test::page_fields fields;
+            fields.granule = 0x0000123456789ABCU;
+            fields.body = test::filler(body_size, 13);
+            if (body_size == 0) {
+                fields.lacing = std::vector<std::uint8_t>{};
+            }
+            const std::string before = test::build_page(fields);
+            std::string after = before;
+            test::put_le(after, 6, 6, granule);
+            const std::size_t header_length = 27U + static_cast<unsigned char>(before[26]);
+
+            const auto derived = kestrune::page_crc_after_change(
+                static_cast<std::uint32_t>(test::get_le(before, 22, 4)), bytes_of(std::string_view(before).substr(0, header_length)),
+                bytes_of(std::string_view(after).substr(0, header_length)), static_cast<std::uint32_t>(body_size));
+
+            test::put_le(after, 22, 4, 0);
+            EXPECT_EQ(derived, test::bitwise_crc(after)) << body_size << " body bytes, granule " << granule;
+        }
+    }
+}
+
 // Splits a page into the header buffer and a stream standing at its body, as the tool reads them.
 struct split_page {
     ogg_page_header header{};
