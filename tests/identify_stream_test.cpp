@@ -74,7 +74,7 @@ std::vector<identify_case> cases()
          [] {
              page_fields fields;
              fields.flags = 0xFF;
-             fields.serial = 0;
+             fields.serial = 0xA1B2C3D4;
              fields.sequence = 77;
              fields.checksum = 0xDEADBEEF;
              fields.body = vorbis_id_body(96000);
@@ -93,7 +93,11 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     std::ostringstream out;
     kestrune::ogg_page_header header{};
 
-    EXPECT_EQ(kestrune::identify_stream(stream, header, out), c.rate);
+    const auto identified = kestrune::identify_stream(stream, header, out);
+    EXPECT_EQ(identified ? std::optional(identified->sample_rate) : std::nullopt, c.rate);
+    if (identified) {
+        EXPECT_EQ(identified->serial, test::get_le(c.file, 14, 4)) << "the serial number, header bytes 14-17";
+    }
     EXPECT_EQ(out.str(), c.output);
 }
 

@@ -131,7 +131,11 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
     const std::string contents = test::minimal_file(44100, 200ULL * 44100, 5000);
     const test::temp_file file(contents);
     std::set<std::string> outputs;
-    for (int fail_at = 1; fail_at <= 12; ++fail_at) {
+    // Fail each read call of the tail scan in turn, until the scan needs fewer reads than that and
+    // the run succeeds.
+    int fail_at = 1;
+    for (;; ++fail_at) {
+        ASSERT_LT(fail_at, 100) << "the tail scan never succeeded";
         std::ostringstream out;
         int status = 0;
         {
@@ -139,16 +143,18 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
             ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
             status = kestrune::patch_file(stream, out);
         }
+        if (status == 0) {
+            break;
+        }
         EXPECT_EQ(status, 1) << fail_at;
         EXPECT_EQ(file.contents(), contents) << fail_at;
         outputs.insert(out.str());
     }
-    // Depending on where the read fails: the block, the header, the body while verifying the page,
-    // or the body while computing the new checksum.
-    EXPECT_EQ(outputs, (std::set<std::string>{
-                           "Audio sample rate is 44100.\nCould not read last ogg header.\n",
-                           "Audio sample rate is 44100.\nCould not calculate crc.\n",
-                           "Audio sample rate is 44100.\nOld song length:200 seconds.\nCould not calculate crc.\n"}));
+    EXPECT_GT(fail_at, 3) << "block, header and body reads were each failed";
+    // Depending on where the read fails: the block or the header, or the body while verifying the
+    // page. The body is read once: the new checksum is derived from the verified one.
+    EXPECT_EQ(outputs, (std::set<std::string>{"Audio sample rate is 44100.\nCould not read last ogg header.\n",
+                                              "Audio sample rate is 44100.\nCould not calculate crc.\n"}));
 }
 
 }  // namespace

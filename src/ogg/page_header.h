@@ -14,13 +14,22 @@ using ogg_page_header = std::array<std::uint8_t, 27 + 255>;
 // Byte offsets into ogg_page_header.
 inline constexpr std::size_t capture_offset = 0;        // "OggS" and stream structure version 0
 inline constexpr std::size_t capture_length = 5;
+inline constexpr std::size_t flags_offset = 5;          // header type flags
 inline constexpr std::size_t granule_offset = 6;        // 64-bit little-endian granule position
-inline constexpr std::size_t granule_patch_width = 6;   // only bytes 6 to 11 are read and rewritten
+inline constexpr std::size_t granule_width = 8;
+inline constexpr std::size_t granule_patch_width = 6;   // only bytes 6 to 11 are rewritten
+inline constexpr std::size_t serial_offset = 14;        // 32-bit little-endian stream serial number
+inline constexpr std::size_t serial_width = 4;
 inline constexpr std::size_t checksum_offset = 22;      // 32-bit little-endian page checksum
 inline constexpr std::size_t checksum_width = 4;
 inline constexpr std::size_t fixed_header_length = 26;  // bytes the caller reads before the segment count
 inline constexpr std::size_t segment_count_offset = 26;
 inline constexpr std::size_t lacing_offset = 27;
+
+// Header type flag: the page begins a logical stream.
+inline constexpr std::uint8_t begins_stream_flag = 0x02;
+// The granule position of a page on which no packet ends: all eight bytes FF, that is -1.
+inline constexpr std::uint64_t no_granule_position = 0xFFFFFFFFFFFFFFFFU;
 
 // "OggS" followed by stream structure version 0: what a page starts with.
 inline constexpr std::array<std::uint8_t, capture_length> capture_pattern{'O', 'g', 'g', 'S', 0};

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "ogg/byte_order.h"
@@ -16,6 +19,7 @@ constexpr std::int64_t lowest_candidate = 58;
 constexpr std::int64_t first_candidate_from_end = 6;
 // The tail is read in blocks this large: one holds the largest page (27 + 255 + 255 × 255 bytes).
 constexpr std::int64_t block_size = std::int64_t{66} * 1024;
+constexpr auto pattern_length = static_cast<std::int64_t>(capture_length);
 
 enum class verdict { page, not_a_page, unreadable, checksum_unreadable };
 
@@ -27,7 +31,7 @@ verdict check_candidate(std::streambuf& stream, std::int64_t position, ogg_page_
 {
     constexpr auto rest = static_cast<std::streamsize>(fixed_header_length - capture_length);
     std::copy(capture_pattern.begin(), capture_pattern.end(), header.begin() + capture_offset);
-    if (!seek_to(stream, position + static_cast<std::int64_t>(capture_length)) ||
+    if (!seek_to(stream, position + pattern_length) ||
         stream.sgetn(reinterpret_cast<char*>(header.data() + capture_length), rest) != rest) {
         return verdict::unreadable;
     }
@@ -51,63 +55,92 @@ verdict check_candidate(std::streambuf& stream, std::int64_t position, ogg_page_
     return verdict::page;
 }
 
+// One block of the file's tail and the offsets in it at which the capture pattern starts, in
+// ascending order; candidates are taken from the back.
+struct tail_block {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::int64_t start = 0;
+    std::vector<std::int64_t> matches;
+};
+
+// Reads the bytes from max(lowest_candidate, end - block_size) up to `end` into `block` and lists
+// the pattern's starts among them. The stream is left behind the block; false when it can't be read.
+bool load_block(std::streambuf& stream, tail_block& block, std::int64_t end)
+{
+    block.start = std::max(lowest_candidate, end - block_size);
+    const auto length = static_cast<std::streamsize>(end - block.start);
+    auto* bytes = reinterpret_cast<char*>(block.bytes.get());
+    if (!seek_to(stream, block.start) || stream.sgetn(bytes, length) != length) {
+        return false;
+    }
+    // A forward search finds the pattern's first byte with memchr, far faster than a byte loop.
+    const std::string_view text(bytes, static_cast<std::size_t>(length));
+    const std::string_view pattern(reinterpret_cast<const char*>(capture_pattern.data()), capture_pattern.size());
+    block.matches.clear();
+    for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1)) {
+        block.matches.push_back(block.start + static_cast<std::int64_t>(at));
+    }
+    return true;
+}
+
 }  // namespace
 
-std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::ostream& out)
+std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
+                                        std::ostream& out)
 {
     const auto end = stream.pubseekoff(0, std::ios::end);
-    if (end == std::streampos(std::streamoff(-1))) {
+    tail_block block;
+    block.bytes.reset(new (std::nothrow) std::uint8_t[block_size]);
+    if (end == std::streampos(std::streamoff(-1)) || !block.bytes) {
         out << message::cannot_read_last_header;
         return std::nullopt;
     }
 
-    // Candidates run from the highest offset down. `block` holds the file bytes from block_start
-    // to block_end; each load overlaps the one above by four bytes, so a capture pattern that
-    // straddles two blocks is still seen whole.
-    std::vector<std::uint8_t> block;
-    std::int64_t block_start = 0;
-    std::int64_t block_end = 0;
-    constexpr auto pattern_length = static_cast<std::int64_t>(capture_length);
-
-    for (std::int64_t position = std::streamoff(end) - first_candidate_from_end; position >= lowest_candidate;) {
-        if (position < block_start || position + pattern_length > block_end) {
-            block_end = position + pattern_length;
-            block_start = std::max(lowest_candidate, block_end - block_size);
-            const auto length = static_cast<std::streamsize>(block_end - block_start);
-            block.resize(static_cast<std::size_t>(length));
-            if (!seek_to(stream, block_start) ||
-                stream.sgetn(reinterpret_cast<char*>(block.data()), length) != length) {
+    // Candidates run from the highest offset down. Each block ends four bytes above the start of
+    // the one before, so a capture pattern that straddles two blocks is still seen whole.
+    std::int64_t block_end = std::streamoff(end) - first_candidate_from_end + pattern_length;
+    while (true) {
+        if (block.matches.empty()) {
+            if (block_end - pattern_length < lowest_candidate) {
+                out << message::no_last_page;
+                return std::nullopt;
+            }
+            if (!load_block(stream, block, block_end)) {
                 out << message::cannot_read_last_header;
                 return std::nullopt;
             }
-        }
-
-        // The highest match that starts at or below `position`.
-        const auto first = block.begin();
-        const auto last = first + (position - block_start + pattern_length);
-        const auto match = std::find_end(first, last, capture_pattern.begin(), capture_pattern.end());
-        if (match == last) {
-            position = block_start - 1;
+            block_end = block.start + pattern_length - 1;
             continue;
         }
-        const std::int64_t candidate = block_start + (match - first);
+        const std::int64_t candidate = block.matches.back();
+        block.matches.pop_back();
 
         last_page page{};
         switch (check_candidate(stream, candidate, header, page, out)) {
         case verdict::page:
-            return page;
-        case verdict::not_a_page:  // chance bytes inside a packet, or a damaged page: look lower
-            position = candidate - 1;
             break;
+        case verdict::not_a_page:  // chance bytes inside a packet, or a damaged page: look lower
+            continue;
         case verdict::unreadable:
             out << message::cannot_read_last_header;
             return std::nullopt;
         case verdict::checksum_unreadable:  // page_crc has said why
             return std::nullopt;
         }
+
+        // A page that begins a stream above the last one: a new link of a chained file begins
+        // here, and its rate may differ from the first page's.
+        if ((header[flags_offset] & begins_stream_flag) != 0) {
+            out << message::chained;
+            return std::nullopt;
+        }
+        // Pages of other multiplexed streams, and pages on which no packet ends, give no length.
+        const auto page_serial = read_le(std::span(header).subspan(serial_offset, serial_width));
+        const auto granule = read_le(std::span(header).subspan(granule_offset, granule_width));
+        if (page_serial == serial && granule != no_granule_position) {
+            return page;
+        }
     }
-    out << message::no_last_page;
-    return std::nullopt;
 }
 
 }  // namespace kestrune

@@ -19,8 +19,7 @@ constexpr std::uint32_t min_first_body_length = 30;
 
 }  // namespace
 
-std::optional<std::uint32_t> identify_stream(std::streambuf& stream, ogg_page_header& header,
-                                             std::ostream& out)
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, std::ostream& out)
 {
     auto* fixed = reinterpret_cast<char*>(header.data());
     if (stream.sgetn(fixed, fixed_header_length) != static_cast<std::streamsize>(fixed_header_length)) {
@@ -58,7 +57,8 @@ std::optional<std::uint32_t> identify_stream(std::streambuf& stream, ogg_page_he
         return std::nullopt;
     }
     out << "Audio sample rate is " << sample_rate << ".\n";
-    return sample_rate;
+    const auto serial = static_cast<std::uint32_t>(read_le(std::span(header).subspan(serial_offset, serial_width)));
+    return vorbis_stream{sample_rate, serial};
 }
 
 }  // namespace kestrune

@@ -12,6 +12,7 @@ inline constexpr std::string_view not_ogg = "Not a valid ogg header.\n";
 inline constexpr std::string_view not_vorbis = "Not a valid ogg-vorbis header.\n";
 inline constexpr std::string_view no_last_page = "Could not find last ogg page.\n";
 inline constexpr std::string_view cannot_read_last_header = "Could not read last ogg header.\n";
+inline constexpr std::string_view chained = "Chained ogg files are not supported.\n";
 inline constexpr std::string_view write_failed = "Failed to write new last ogg header.\n";
 inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
 

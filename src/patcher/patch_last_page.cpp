@@ -6,33 +6,32 @@
 
 namespace kestrune {
 
-int patch_last_page(std::filebuf& file, ogg_page_header& header, std::uint32_t sample_rate, std::ostream& out)
+int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out)
 {
-    const auto page = find_last_page(file, header, out);
+    const auto page = find_last_page(file, header, stream.serial, out);
     if (!page) {
         return 1;
     }
 
     // Bytes 12 and 13, the top of the 64-bit granule position, are neither read nor changed.
+    const ogg_page_header stored = header;
     const auto granule = std::span(header).subspan(granule_offset, granule_patch_width);
-    out << "Old song length:" << read_le(granule) / sample_rate << " seconds.\n";
-    write_le(granule, std::uint64_t{sample_rate} * TARGET_SECONDS);
+    out << "Old song length:" << read_le(granule) / stream.sample_rate << " seconds.\n";
+    write_le(granule, std::uint64_t{stream.sample_rate} * TARGET_SECONDS);
 
-    if (!seek_to(file, page->position + page->header_length)) {
-        out << message::cannot_read_last_header;
-        return 1;
-    }
-    const auto checksum = page_crc(header, page->header_length, page->body_length, file, out);
-    if (!checksum) {
-        return 1;
-    }
-    write_le(std::span(header).subspan(checksum_offset, checksum_width), *checksum);
+    // The stored checksum has just been verified over the whole page; the new one follows from it
+    // and the change to the header alone, so the body is not read a second time.
+    const auto length = page->header_length;
+    const auto checksum = std::span(header).subspan(checksum_offset, checksum_width);
+    write_le(checksum, page_crc_after_change(static_cast<std::uint32_t>(read_le(checksum)),
+                                             std::span(stored).first(length), std::span(header).first(length),
+                                             page->body_length));
 
     // With a buffered stream an I/O error may show only at the flush or the close, so all three
     // steps are checked before success is reported.
-    const auto length = static_cast<std::streamsize>(page->header_length);
+    const auto count = static_cast<std::streamsize>(length);
     const bool written = seek_to(file, page->position) &&
-                         file.sputn(reinterpret_cast<const char*>(header.data()), length) == length &&
+                         file.sputn(reinterpret_cast<const char*>(header.data()), count) == count &&
                          file.pubsync() == 0;
     const bool closed = file.close() != nullptr;
     if (!written || !closed) {

@@ -26,11 +26,17 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out);
 // otherwise left to its owner to close.
 int patch_file(std::filebuf& file, std::ostream& out);
 
+// What the first page says of the Vorbis stream whose length is patched.
+struct vorbis_stream {
+    std::uint32_t sample_rate;
+    std::uint32_t serial;  // the logical stream's serial number, header bytes 14-17
+};
+
 // Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
-// identification header. Returns the sample rate, after printing it, with `header` holding the first
-// page's header. On failure prints one message and returns nothing; the stream position is then unspecified.
-std::optional<std::uint32_t> identify_stream(std::streambuf& stream, ogg_page_header& header,
-                                             std::ostream& out);
+// identification header. Returns the sample rate, after printing it, and the stream's serial
+// number, with `header` holding the first page's header. On failure prints one message and
+// returns nothing; the stream position is then unspecified.
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, std::ostream& out);
 
 // Where the last page lies and how long its header and body are.
 struct last_page {
@@ -40,15 +46,19 @@ struct last_page {
 };
 
 // Scans backwards from 6 bytes before the end of the file for the highest offset, 58 or above, at
-// which a page starts whose stored checksum verifies; `header` then holds that page's header as
-// stored. When no page is found or a candidate can't be read, prints one message and gives nothing.
-std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::ostream& out);
+// which a page of the stream `serial` starts that carries a granule position (is not -1) and whose
+// stored checksum verifies; verified pages of other streams, or without a position, are passed
+// over. `header` then holds that page's header as stored. When no such page is found, a candidate
+// can't be read, or a verified page above it begins a stream (a chained file), prints one message
+// and gives nothing.
+std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
+                                        std::ostream& out);
 
-// Finds the last page, prints the length its granule position gives, stores sample_rate ×
+// Finds the stream's last page, prints the length its granule position gives, stores sample_rate ×
 // TARGET_SECONDS there with a new checksum, writes the header back in place, then flushes and closes
 // `file`. Returns 0 after the success message, 1 after a failure message. Only header bytes 6-11
 // and 22-25 of that page can change, and nothing is written before the page has verified; when
 // it fails before the write, `file` stays open for its owner to close.
-int patch_last_page(std::filebuf& file, ogg_page_header& header, std::uint32_t sample_rate, std::ostream& out);
+int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out);
 
 }  // namespace kestrune

@@ -26,11 +26,11 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out)
 int patch_file(std::filebuf& file, std::ostream& out)
 {
     ogg_page_header header{};
-    const auto sample_rate = identify_stream(file, header, out);
-    if (!sample_rate) {
+    const auto stream = identify_stream(file, header, out);
+    if (!stream) {
         return 1;
     }
-    return patch_last_page(file, header, *sample_rate, out);
+    return patch_last_page(file, header, *stream, out);
 }
 
 }  // namespace kestrune
