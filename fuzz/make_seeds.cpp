@@ -1,5 +1,6 @@
 // Writes the fuzzer's crafted seed files into a folder: small pages built to sit on each edge the
-// tests name (false capture patterns, empty and truncated pages, damaged checksums, trailing tags).
+// tests name (false capture patterns, empty and truncated pages, damaged checksums, trailing tags,
+// other streams' pages, a second link, a page without a position).
 #include <iostream>
 #include <map>
 
@@ -18,6 +19,15 @@ int main(int argc, char* argv[])
     false_page.checksum = 0x12345678;
     test::page_fields empty;
     empty.lacing = std::vector<std::uint8_t>{0, 0};
+    test::page_fields video;
+    video.serial = 77;
+    video.granule = 1000;
+    video.body = test::filler(90, 4);
+    test::page_fields next_link = video;
+    next_link.flags = 2;
+    test::page_fields no_position;
+    no_position.granule = ~std::uint64_t{0};
+    no_position.body = test::filler(60, 5);
     test::page_fields largest;
     largest.granule = 99;
     largest.body = test::filler(255 * 255);
@@ -32,6 +42,9 @@ int main(int argc, char* argv[])
         {"truncated-last-page", minimal.substr(0, minimal.size() - 7)},
         {"tag-block", minimal + "TAG" + std::string(125, ' ')},
         {"largest-last-page", first + test::build_page(largest)},
+        {"other-stream-last", minimal + test::build_page(video) + test::build_page(video)},
+        {"chained", minimal + test::build_page(next_link) + test::build_page(video)},
+        {"no-position-last", minimal + test::build_page(no_position)},
     };
     for (const auto& [name, bytes] : seeds) {
         test::write_file(std::filesystem::path(argv[1]) / (name + ".ogg"), bytes);

@@ -38,6 +38,27 @@ bool page_verifies(const std::string& bytes, std::size_t page)
     return bitwise_crc(copy) == stored;
 }
 
+namespace {
+
+// What disqualifies the page at `page` in the original file from being the one patched: only a
+// page of the first page's logical stream that does not begin a stream and carries a granule
+// position gives the stream's length.
+std::optional<std::string> wrong_page(const std::string& before, std::size_t page)
+{
+    if (get_le(before, page + 14, 4) != get_le(before, 14, 4)) {
+        return "the patched page at " + std::to_string(page) + " belongs to another stream";
+    }
+    if ((static_cast<unsigned char>(before[page + 5]) & 0x02U) != 0) {
+        return "the patched page at " + std::to_string(page) + " begins a stream";
+    }
+    if (get_le(before, page + 6, 8) == ~std::uint64_t{0}) {
+        return "the patched page at " + std::to_string(page) + " had no granule position";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status)
 {
     if (status == 1) {
@@ -72,7 +93,7 @@ std::optional<std::string> invariant_violation(const std::string& before, const 
             inside = inside && patchable_byte(index, page);
         }
         if (inside && page_verifies(after, page)) {
-            return std::nullopt;
+            return wrong_page(before, page);
         }
     }
     return "bytes changed outside one verified page's granule and checksum, first at " +

@@ -1,6 +1,7 @@
 // The promise made to every file: after any run, either it failed and the file is byte-identical,
 // or it succeeded and the file differs only at bytes 6-11 and 22-25 of one page, whose checksum
-// now verifies.
+// now verifies; that page belongs to the first page's logical stream, does not begin a stream, and
+// carried a granule position (not -1).
 #pragma once
 
 #include <cstddef>

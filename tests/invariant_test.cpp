@@ -27,4 +27,33 @@ TEST(Invariant, AcceptsOnlyAnUnchangedFileOrOneVerifiedGranulePatch)
     EXPECT_NE(test::invariant_violation(before, before, 2), std::nullopt);
 }
 
+// The same verified granule patch, made on a page that gives no length for the first page's stream.
+TEST(Invariant, RejectsAPatchOnAPageThatGivesNoLength)
+{
+    const auto patch = [](std::string bytes) {
+        test::put_le(bytes, 58 + 6, 6, 105 * 8000);
+        test::put_le(bytes, 58 + 22, 4, 0);
+        test::put_le(bytes, 58 + 22, 4, test::bitwise_crc(bytes.substr(58)));
+        return bytes;
+    };
+    const auto file_with = [](std::uint32_t serial, std::uint8_t flags, std::uint64_t granule) {
+        test::page_fields fields;
+        fields.serial = serial;
+        fields.flags = flags;
+        fields.granule = granule;
+        fields.body = "audio";
+        return test::first_page(8000) + test::build_page(fields);
+    };
+    const std::uint32_t serial = test::page_fields{}.serial;
+    for (const auto& [name, before] : std::vector<std::pair<std::string, std::string>>{
+             {"another stream", file_with(99, 0, 5)},
+             {"begins a stream", file_with(serial, 2, 5)},
+             {"no granule position", file_with(serial, 0, ~std::uint64_t{0})},
+         }) {
+        EXPECT_NE(test::invariant_violation(before, patch(before), 0), std::nullopt) << name;
+    }
+    const std::string fine = file_with(serial, 4, 5);
+    EXPECT_EQ(test::invariant_violation(fine, patch(fine), 0), std::nullopt);
+}
+
 }  // namespace

@@ -36,6 +36,21 @@ std::string audio_page(std::uint64_t granule, std::string body, std::uint32_t se
     return build_page(fields);
 }
 
+constexpr std::uint32_t other_serial = 0x0D15EA5E;
+constexpr std::uint64_t no_position = ~std::uint64_t{0};
+
+// A page of another logical stream (a video track, another link), or of this one with its flags.
+std::string stream_page(std::uint32_t serial, std::uint64_t granule, std::string body, std::uint8_t flags = 0)
+{
+    page_fields fields;
+    fields.serial = serial;
+    fields.granule = granule;
+    fields.flags = flags;
+    fields.sequence = 7;
+    fields.body = std::move(body);
+    return build_page(fields);
+}
+
 std::string old_length(unsigned seconds) { return "Old song length:" + std::to_string(seconds) + " seconds.\n"; }
 
 // A readable page header with a wrong checksum, as chance bytes inside packet data could hold.
@@ -59,6 +74,15 @@ std::vector<patch_case> cases()
 
     std::string damaged = audio_page(300ULL * rate, filler(100, 5), 2);
     damaged.back() ^= 1;
+
+    const auto video = [](std::uint8_t seed) { return stream_page(other_serial, 5000, filler(300, seed)); };
+    std::string other_cut_short = video(6);
+    other_cut_short.resize(other_cut_short.size() - 50);
+    std::string other_damaged = video(7);
+    other_damaged[40] ^= 1;
+    const auto second_link = stream_page(other_serial, 0, test::vorbis_id_body(22050), 2) +
+                             stream_page(other_serial, 50ULL * 22050, filler(200), 4);
+    const auto chained = "Chained ogg files are not supported.\n";
 
     std::string high_granule = audio_page((0xABCDULL << 48U) | (200ULL * rate), filler(100));
 
@@ -92,6 +116,28 @@ std::vector<patch_case> cases()
         {"LastOfSeveralPages",
          first + audio_page(1ULL * rate, filler(4000)) + audio_page(2ULL * rate, filler(4000), 2) + two_hundred,
          old_length(200) + patched_line, at + 2 * (27 + 16 + 4000)},
+        // Several logical streams: only pages of the first page's stream that carry a position count.
+        {"OtherStreamPageLast", first + two_hundred + video(1), old_length(200) + patched_line, at},
+        {"SeveralOtherStreamPagesLast", first + two_hundred + video(1) + video(2) + video(3) + video(4),
+         old_length(200) + patched_line, at},
+        {"MultiplexedBeginningPagesBelowAreNotReached",
+         first + stream_page(other_serial, 0, filler(60), 2) + two_hundred + video(1), old_length(200) + patched_line,
+         at + 27 + 1 + 60},
+        {"DamagedOtherStreamPagePassedOver", first + two_hundred + other_damaged, old_length(200) + patched_line, at},
+        {"OtherStreamPageCutShort", first + two_hundred + other_cut_short, "Could not calculate crc.\n", std::nullopt},
+        {"OtherStreamHeaderCutShort", first + two_hundred + video(1).substr(0, 24), unreadable, std::nullopt},
+        {"NoPositionPageLast", first + two_hundred + audio_page(no_position, filler(100), 2),
+         old_length(200) + patched_line, at},
+        {"OnlyNoPositionPageAfterFirst", first + audio_page(no_position, filler(100)),
+         "Could not find last ogg page.\n", std::nullopt},
+        {"AllFFButTheTopByteIsAPosition", first + audio_page(0x7FFFFFFFFFFFFFFFULL, filler(100)),
+         "Old song length:6382652533 seconds.\n" + patched_line, at},
+        // Chained: a stream begins again above the last page.
+        {"ChainedLinkWithOtherSerial", first + two_hundred + second_link, chained, std::nullopt},
+        {"ChainedLinkWithOnlyItsFirstPage", first + two_hundred + stream_page(other_serial, 0, test::vorbis_id_body(8000), 2),
+         chained, std::nullopt},
+        {"SameSerialStartsOver", first + two_hundred + first + audio_page(300ULL * rate, filler(100), 1),
+         old_length(300) + patched_line, at + two_hundred.size() + first.size()},
     };
 }
 
