@@ -36,14 +36,38 @@ const std::vector<fixture> fixtures = {
     {"ffmpeg-8000-stereo-20s.ogg", 8000, 2, false},    {"ffmpeg-22050-mono-0.5s.ogg", 22050, 1, true},
     {"ffmpeg-44100-mono-12s.ogg", 44100, 1, false},    {"ffmpeg-48000-stereo-4s.ogg", 48000, 2, false},
     {"ffmpeg-96000-mono-1s.ogg", 96000, 1, false},
+    // Multiplexed: a Theora page ends the file; two Vorbis streams side by side.
+    {"ffmpeg-vorbis-theora-3s.ogg", 44100, 2, false},  {"ffmpeg-two-vorbis-3s-2s.ogg", 44100, 2, false},
+};
+
+// Files of several links one after another, which the tool refuses.
+const std::vector<std::string> chained_fixtures = {"oggenc-chained-44100-22050.ogg"};
+
+// One page as libogg's sync layer sees it.
+struct synced_page {
+    std::size_t offset;
+    std::int64_t granule;
+    int serial;
 };
 
 // What libogg's sync layer makes of a file: each step's result, a page length when positive or
-// a count of skipped bytes when negative, and the pages' offsets and granule positions.
+// a count of skipped bytes when negative, and the pages found.
 struct sync_view {
     std::vector<long> steps;
-    std::vector<std::size_t> page_offsets;
-    std::vector<std::int64_t> granules;
+    std::vector<synced_page> pages;
+
+    // The last page of the first page's stream that carries a granule position: where that
+    // stream's length is read.
+    [[nodiscard]] synced_page last_positioned_page() const
+    {
+        for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+            if (page->serial == pages.front().serial && page->granule != -1) {
+                return *page;
+            }
+        }
+        ADD_FAILURE() << "no page of the first stream carries a position";
+        return {};
+    }
 };
 
 sync_view sync_pages(const std::string& bytes)
@@ -60,8 +84,7 @@ sync_view sync_pages(const std::string& bytes)
     for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
         view.steps.push_back(step);
         if (step > 0) {
-            view.page_offsets.push_back(offset);
-            view.granules.push_back(ogg_page_granulepos(&page));
+            view.pages.push_back({offset, ogg_page_granulepos(&page), ogg_page_serialno(&page)});
         }
         offset += static_cast<std::size_t>(step > 0 ? step : -step);
     }
@@ -101,8 +124,9 @@ TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
     const auto pages = sync_pages(original);
     ASSERT_EQ(before.rate, f.rate);
     ASSERT_EQ(before.channels, f.channels);
-    ASSERT_FALSE(pages.granules.empty());
-    const auto old_granule = static_cast<std::uint64_t>(pages.granules.back());
+    ASSERT_FALSE(pages.pages.empty());
+    const auto last = pages.last_positioned_page();
+    const auto old_granule = static_cast<std::uint64_t>(last.granule);
 
     const auto result = test::run_tool({copy.path()});
 
@@ -113,11 +137,11 @@ TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
 
     const std::string patched = copy.contents();
     const std::uint64_t target = 105ULL * f.rate;
-    test::expect_patched_page(original, patched, pages.page_offsets.back(), target);
+    test::expect_patched_page(original, patched, last.offset, target);
 
     const auto after_pages = sync_pages(patched);
     EXPECT_EQ(after_pages.steps, pages.steps) << "libogg finds the same pages and skips nothing new";
-    EXPECT_EQ(static_cast<std::uint64_t>(after_pages.granules.back()), target);
+    EXPECT_EQ(static_cast<std::uint64_t>(after_pages.last_positioned_page().granule), target);
 
     const auto after = read_vorbis(copy.path());
     if (f.one_audio_page) {
@@ -137,12 +161,41 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, ::testing::ValuesIn(fixtures), [](
     return name;
 });
 
+// A chained file is refused before anything is written; readers see what they saw before.
+TEST(RealFilesFolder, ChainedFileIsRefusedAndLeftUnchanged)
+{
+    for (const auto& name : chained_fixtures) {
+        const std::string original = test::read_file(data_dir / name);
+        ASSERT_FALSE(original.empty());
+        const test::temp_file copy(original);
+        const auto before = read_vorbis(copy.path());
+
+        const auto result = test::run_tool({copy.path()});
+
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.output, "Audio sample rate is 44100.\nChained ogg files are not supported.\n") << name;
+        EXPECT_EQ(copy.contents(), original) << name;
+        const auto after = read_vorbis(copy.path());
+        EXPECT_EQ(after.pcm_total, before.pcm_total) << name;
+    }
+}
+
+std::vector<std::string> all_fixture_files()
+{
+    std::vector<std::string> files = chained_fixtures;
+    for (const auto& f : fixtures) {
+        files.emplace_back(f.file);
+    }
+    return files;
+}
+
 // Every page that a real encoder wrote carries the checksum that page_crc computes for it.
 TEST(RealFilesFolder, PageCrcReproducesEveryStoredChecksum)
 {
-    for (const auto& f : fixtures) {
-        const std::string bytes = test::read_file(data_dir / f.file);
-        for (const auto offset : sync_pages(bytes).page_offsets) {
+    for (const auto& file : all_fixture_files()) {
+        const std::string bytes = test::read_file(data_dir / file);
+        for (const auto& page : sync_pages(bytes).pages) {
+            const auto offset = page.offset;
             kestrune::ogg_page_header header{};
             const std::uint32_t header_length = 27U + static_cast<unsigned char>(bytes[offset + 26]);
             std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), header_length, header.begin());
@@ -153,17 +206,15 @@ TEST(RealFilesFolder, PageCrcReproducesEveryStoredChecksum)
             std::stringbuf body(bytes.substr(offset + header_length, body_length));
             std::ostringstream out;
             EXPECT_EQ(kestrune::page_crc(header, header_length, body_length, body, out), test::get_le(bytes, offset + 22, 4))
-                << f.file << " page at " << offset;
+                << file << " page at " << offset;
         }
     }
 }
 
 TEST(RealFilesFolder, EveryFixtureIsCovered)
 {
-    std::set<std::string> listed;
-    for (const auto& f : fixtures) {
-        listed.insert(f.file);
-    }
+    const auto files = all_fixture_files();
+    const std::set<std::string> listed(files.begin(), files.end());
     for (const auto& entry : std::filesystem::directory_iterator(data_dir)) {
         if (entry.path().extension() == ".ogg") {
             EXPECT_EQ(listed.count(entry.path().filename().string()), 1U) << entry.path();
@@ -176,8 +227,10 @@ TEST(RealFilesFolder, EveryFixtureIsCovered)
 TEST(RealFilesFolder, OneAudioPageMarksAreTrue)
 {
     for (const auto& f : fixtures) {
-        const auto granules = sync_pages(test::read_file(data_dir / f.file)).granules;
-        const auto audio_pages = std::count_if(granules.begin(), granules.end(), [](auto g) { return g > 0; });
+        const auto pages = sync_pages(test::read_file(data_dir / f.file)).pages;
+        const auto audio_pages = std::count_if(pages.begin(), pages.end(), [&](const synced_page& p) {
+            return p.serial == pages.front().serial && p.granule > 0;
+        });
         EXPECT_EQ(audio_pages == 1, f.one_audio_page) << f.file;
     }
 }

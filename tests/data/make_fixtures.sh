@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the Ogg Vorbis fixtures in this folder from synthesized sound, with real encoders:
-# oggenc (Debian package vorbis-tools) and ffmpeg with libvorbis (package ffmpeg); the sound is
-# made by sox (package sox). The tests use the committed files and need none of these tools.
+# oggenc (Debian package vorbis-tools) and ffmpeg with libvorbis and libtheora (package ffmpeg);
+# the sound is made by sox (package sox), the picture by ffmpeg's test source. The tests use the
+# committed files and need none of these tools.
 #
 #   tests/data/make_fixtures.sh
 #
@@ -45,4 +46,16 @@ with_ffmpeg ffmpeg-22050-mono-0.5s.ogg 22050 1 0.5 0
 with_ffmpeg ffmpeg-44100-mono-12s.ogg 44100 1 12 0
 with_ffmpeg ffmpeg-48000-stereo-4s.ogg 48000 2 4 0
 with_ffmpeg ffmpeg-96000-mono-1s.ogg 96000 1 1 0
+
+# Several logical streams in one file. Multiplexed: Vorbis first and a Theora test pattern, whose
+# page ends the file; and two Vorbis streams side by side.
+ffmpeg -nostdin -loglevel error -y -i "$(synth 44100 2 3)" -f lavfi -i testsrc=size=64x48:rate=10:duration=3 \
+    -map 0:a -map 1:v -c:a libvorbis -q:a 0 -c:v libtheora -q:v 2 \
+    -fflags +bitexact -flags:a +bitexact -flags:v +bitexact -serial_offset 4242 ffmpeg-vorbis-theora-3s.ogg
+ffmpeg -nostdin -loglevel error -y -i "$(synth 44100 2 3)" -i "$(synth 22050 1 2)" -map 0:a -map 1:a \
+    -c:a libvorbis -q:a 0 -fflags +bitexact -flags:a +bitexact -serial_offset 4242 ffmpeg-two-vorbis-3s-2s.ogg
+# Chained: two oggenc outputs one after the other, as a stream recorder writes them.
+oggenc -Q -q 0 --serial 1001 -o "$work/link1.ogg" "$(synth 44100 2 3)"
+oggenc -Q -q 0 --serial 1002 -o "$work/link2.ogg" "$(synth 22050 1 2)"
+cat "$work/link1.ogg" "$work/link2.ogg" > oggenc-chained-44100-22050.ogg
 ls -l ./*.ogg
