@@ -47,6 +47,14 @@ kestrune_cli_case(damaged_last_page 0 "${rate_line};Old song length:200 seconds.
 kestrune_cli_case(real_file 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg
     EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+kestrune_cli_case(no_position_last_page 0 "${rate_line};Old song length:200 seconds.;${patched_line}"
+    INPUT ${cli_data}/no-position-last-page.ogg EXPECTED_FILE ${cli_data}/patched/no-position-last-page.ogg)
+# Vorbis and Theora multiplexed, a video page last: the audio's last page is patched.
+kestrune_cli_case(multiplexed 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/ffmpeg-vorbis-theora-3s.ogg
+    EXPECTED_FILE ${cli_data}/patched/ffmpeg-vorbis-theora-3s.ogg)
+kestrune_cli_case(chained 1 "${rate_line};Chained ogg files are not supported."
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-chained-44100-22050.ogg)
 # A name outside every ANSI code page: on Windows it opens only through the UTF-16 arguments.
 kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "Şarkı_音楽_🎵.ogg"

@@ -25,6 +25,11 @@ int main(int argc, char* argv[])
     std::string damaged_page = test::build_page(damaged);
     damaged_page.back() ^= 1;
 
+    test::page_fields no_position;
+    no_position.granule = ~std::uint64_t{0};
+    no_position.sequence = 2;
+    no_position.body = test::filler(70, 10);
+
     const std::map<std::string, std::string> cases = {
         {"twenty-bytes.ogg", first.substr(0, 20)},
         {"riff.ogg", "RIFF" + first.substr(4)},
@@ -33,6 +38,7 @@ int main(int argc, char* argv[])
         {"pattern-in-last-bytes.ogg", minimal + std::string("OggS\0", 5) + test::filler(10)},
         {"body-cut-short.ogg", minimal.substr(0, minimal.size() - 9)},
         {"damaged-last-page.ogg", minimal + damaged_page},
+        {"no-position-last-page.ogg", minimal + test::build_page(no_position)},
     };
     for (const auto& [name, bytes] : cases) {
         test::write_file(std::filesystem::path(argv[1]) / name, bytes);
