@@ -6,6 +6,8 @@
 namespace kestrune {
 namespace {
 constexpr std::string_view cannot_calculate_crc = "Could not calculate crc.\n";
+// Larger than the file stream's own buffer, which then reads straight into this one.
+constexpr std::size_t body_block_size = std::size_t{16} * 1024;
 }  // namespace
 
 std::uint32_t page_crc_after_change(std::uint32_t crc, std::span<const std::uint8_t> before,
@@ -24,9 +26,8 @@ std::optional<std::uint32_t> page_crc(ogg_page_header& header, std::uint32_t hea
     std::fill_n(header.begin() + checksum_offset, checksum_width, std::uint8_t{0});
     std::uint32_t crc = page_crc_update(0, std::span(header).first(header_length));
 
-    // The body passes through in blocks larger than the stream's own buffer, which then reads
-    // straight into this one; it is never held whole.
-    std::array<std::uint8_t, 16 * 1024> block;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled before use
+    // The body passes through in blocks; it is never held whole. Each block is filled before use.
+    std::array<std::uint8_t, body_block_size> block;
     for (std::uint32_t left = body_length; left > 0;) {
         const auto wanted = static_cast<std::streamsize>(std::min<std::size_t>(left, block.size()));
         const auto got = stream.sgetn(reinterpret_cast<char*>(block.data()), wanted);
