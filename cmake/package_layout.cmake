@@ -1,0 +1,43 @@
+# Run by CPack on the staged files of each package before it is packed (CPACK_PRE_BUILD_SCRIPTS).
+#   DEB: the manual page gzipped, a Debian copyright file and changelog in place of LICENSE, and
+#        the lintian overrides (see debian-overrides below).
+#   ZIP: kestrune.exe, README.md and LICENSE side by side at the top, as a Windows user expects.
+#   TGZ: the install tree as it is.
+set(stage "${CPACK_TEMPORARY_DIRECTORY}")
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+    set(usr "${stage}${CPACK_PACKAGING_INSTALL_PREFIX}")
+    set(doc "${usr}/share/doc/${CPACK_PACKAGE_NAME}")
+    execute_process(COMMAND gzip -9n "${usr}/share/man/man1/kestrune.1" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "gzip of the manual page failed")
+    endif()
+
+    file(READ "${CPACK_RESOURCE_FILE_LICENSE}" license)
+    string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
+    string(REGEX REPLACE "\n" "\n " license "${license}")
+    file(WRITE "${doc}/copyright"
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+        "Upstream-Name: ${CPACK_PACKAGE_NAME}\n\n"
+        "Files: *\nCopyright: 2026 the kestrune developers\nLicense: Expat\n ${license}\n")
+    file(REMOVE "${doc}/LICENSE")
+
+    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    file(WRITE "${doc}/changelog"
+        "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
+        "  * Release ${CPACK_PACKAGE_VERSION}.\n\n"
+        " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}\n")
+    execute_process(COMMAND gzip -9n "${doc}/changelog")
+
+    file(COPY "${CMAKE_CURRENT_LIST_DIR}/debian-overrides/${CPACK_PACKAGE_NAME}"
+        DESTINATION "${usr}/share/lintian/overrides")
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+    file(GLOB_RECURSE files "${stage}/*")
+    foreach(file IN LISTS files)
+        get_filename_component(name "${file}" NAME)
+        if(name MATCHES "^(kestrune\\.exe|README\\.md|LICENSE)$")
+            file(RENAME "${file}" "${stage}/${name}")
+        endif()
+    endforeach()
+    file(REMOVE_RECURSE "${stage}/bin" "${stage}/share")
+endif()
