@@ -5,14 +5,21 @@
 
 namespace {
 
+// `bytes` with the granule patch the tool makes on the page at 58, the last one: 105 s at 8000 Hz
+// and the page's checksum recomputed.
+std::string patched_at_58(std::string bytes)
+{
+    test::put_le(bytes, 58 + 6, 6, 105 * 8000);
+    test::put_le(bytes, 58 + 22, 4, 0);
+    test::put_le(bytes, 58 + 22, 4, test::bitwise_crc(bytes.substr(58)));
+    return bytes;
+}
+
 // The fuzzer and the fault tests trust this check; make sure it does reject what it must.
 TEST(Invariant, AcceptsOnlyAnUnchangedFileOrOneVerifiedGranulePatch)
 {
     const std::string before = test::minimal_file(8000, 1234);
-    std::string patched = before;
-    test::put_le(patched, 58 + 6, 6, 105 * 8000);
-    test::put_le(patched, 58 + 22, 4, 0);
-    test::put_le(patched, 58 + 22, 4, test::bitwise_crc(patched.substr(58)));
+    const std::string patched = patched_at_58(before);
     std::string body_changed = patched;
     body_changed.back() ^= 1;
     std::string checksum_wrong = patched;
@@ -30,12 +37,6 @@ TEST(Invariant, AcceptsOnlyAnUnchangedFileOrOneVerifiedGranulePatch)
 // The same verified granule patch, made on a page that gives no length for the first page's stream.
 TEST(Invariant, RejectsAPatchOnAPageThatGivesNoLength)
 {
-    const auto patch = [](std::string bytes) {
-        test::put_le(bytes, 58 + 6, 6, 105 * 8000);
-        test::put_le(bytes, 58 + 22, 4, 0);
-        test::put_le(bytes, 58 + 22, 4, test::bitwise_crc(bytes.substr(58)));
-        return bytes;
-    };
     const auto file_with = [](std::uint32_t serial, std::uint8_t flags, std::uint64_t granule) {
         test::page_fields fields;
         fields.serial = serial;
@@ -50,10 +51,10 @@ TEST(Invariant, RejectsAPatchOnAPageThatGivesNoLength)
              {"begins a stream", file_with(serial, 2, 5)},
              {"no granule position", file_with(serial, 0, ~std::uint64_t{0})},
          }) {
-        EXPECT_NE(test::invariant_violation(before, patch(before), 0), std::nullopt) << name;
+        EXPECT_NE(test::invariant_violation(before, patched_at_58(before), 0), std::nullopt) << name;
     }
     const std::string fine = file_with(serial, 4, 5);
-    EXPECT_EQ(test::invariant_violation(fine, patch(fine), 0), std::nullopt);
+    EXPECT_EQ(test::invariant_violation(fine, patched_at_58(fine), 0), std::nullopt);
 }
 
 }  // namespace
