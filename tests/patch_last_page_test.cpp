@@ -16,7 +16,6 @@ using test::page_fields;
 constexpr std::uint32_t rate = 44100;
 const std::string rate_line = "Audio sample rate is 44100.\n";
 const std::string patched_line = "Ogg file patched with aproximate length of 105 seconds.\n";
-const std::string unreadable = "Could not read last ogg header.\n";
 
 struct patch_case {
     const char* name;
@@ -69,8 +68,17 @@ std::vector<patch_case> cases()
     const auto at = first.size();  // 58
     const auto two_hundred = audio_page(200ULL * rate, filler(100));
 
-    std::string truncated = first + audio_page(200ULL * rate, filler(300));
-    truncated.resize(truncated.size() - 10);
+    // A last page of 27 + 2 + 300 bytes above the page at 58, for files cut inside it.
+    const std::string whole = first + two_hundred + audio_page(300ULL * rate, filler(300), 2);
+    const auto cut = [&](std::size_t kept) { return whole.substr(0, at + two_hundred.size() + kept); };
+    const auto empty_page = [](std::uint64_t granule, std::vector<std::uint8_t> lacing) {
+        page_fields fields;
+        fields.flags = 4;
+        fields.granule = granule;
+        fields.sequence = 2;
+        fields.lacing = std::move(lacing);
+        return build_page(fields);
+    };
 
     std::string damaged = audio_page(300ULL * rate, filler(100, 5), 2);
     damaged.back() ^= 1;
@@ -93,23 +101,32 @@ std::vector<patch_case> cases()
         {"OldLengthIsFull64BitQuotient", first + audio_page((1ULL << 48U) - 1, filler(100)),
          "Old song length:6382652533 seconds.\n" + patched_line, at},
         {"VersionOneCapturePassedOver", first + two_hundred + "OggS\x01" + filler(30), old_length(200) + patched_line, at},
-        {"FalsePatternInPacketUnreadable", first + audio_page(200ULL * rate, filler(100) + std::string("OggS\0", 5) + filler(10)),
-         unreadable, std::nullopt},
+        {"FalsePatternRunningPastTheEndPassedOver",
+         first + audio_page(200ULL * rate, filler(100) + std::string("OggS\0", 5) + filler(30)),
+         old_length(200) + patched_line, at},
         {"FalsePatternThatDoesNotVerifyIsPassedOver",
          first + audio_page(200ULL * rate, filler(100) + false_page(40) + filler(20)), old_length(200) + patched_line, at},
-        {"PatternWithinLast26Bytes", first + two_hundred + std::string("OggS\0", 5) + filler(15), unreadable, std::nullopt},
-        {"LacingAllZero",
-         first + [] {
-             page_fields fields;
-             fields.lacing = std::vector<std::uint8_t>{0, 0, 0};
-             return build_page(fields);
-         }() + filler(10),
-         unreadable, std::nullopt},
+        {"PatternWithinLast26BytesPassedOver", first + two_hundred + std::string("OggS\0", 5) + filler(15),
+         old_length(200) + patched_line, at},
+        // An empty page (no segments, or lacing values of 0) is a page like any other.
+        {"EmptyLastPageWithPosition", first + two_hundred + empty_page(300ULL * rate, {}), old_length(300) + patched_line,
+         at + two_hundred.size()},
+        {"EmptyLastPageOfZeroLacingValues", first + two_hundred + empty_page(300ULL * rate, {0, 0, 0}),
+         old_length(300) + patched_line, at + two_hundred.size()},
+        {"EmptyLastPageWithoutPositionPassedOver", first + two_hundred + empty_page(no_position, {}),
+         old_length(200) + patched_line, at},
+        {"EmptyPageOnlyAt58", first + empty_page(7ULL * rate, {0}) + filler(10), old_length(7) + patched_line, at},
+        // A file cut off inside its last page: the page below it is the last complete one.
+        {"CutInsideLastHeader", cut(20), old_length(200) + patched_line, at},
+        {"CutInsideLastLacingValues", cut(28), old_length(200) + patched_line, at},
+        {"CutOneByteShortOfLastBody", cut(27 + 2 + 299), old_length(200) + patched_line, at},
+        {"NotCut", cut(27 + 2 + 300), old_length(300) + patched_line, at + two_hundred.size()},
         {"NoPageAfterTheFirst", first + filler(500), "Could not find last ogg page.\n", std::nullopt},
         {"FileOf63Bytes", first + filler(5), "Could not find last ogg page.\n", std::nullopt},
-        {"BodyCutShort", truncated, "Could not calculate crc.\n", std::nullopt},
-        {"FalsePageClaimingBodyBeyondEnd", first + two_hundred + false_page(400).substr(0, 60),
-         "Could not calculate crc.\n", std::nullopt},
+        {"OnlyPageAfterFirstCutShort", first + audio_page(200ULL * rate, filler(300)).substr(0, 300),
+         "Could not find last ogg page.\n", std::nullopt},
+        {"FalsePageClaimingBodyBeyondEndPassedOver", first + two_hundred + false_page(400).substr(0, 60),
+         old_length(200) + patched_line, at},
         {"DamagedLastPageFallsBackToThePageBefore", first + two_hundred + damaged, old_length(200) + patched_line, at},
         {"TrailingTagBlock", first + two_hundred + "TAG" + std::string(125, ' '), old_length(200) + patched_line, at},
         {"LargestPossibleLastPage", first + audio_page(200ULL * rate, filler(255 * 255)), old_length(200) + patched_line, at},
@@ -124,8 +141,9 @@ std::vector<patch_case> cases()
          first + stream_page(other_serial, 0, filler(60), 2) + two_hundred + video(1), old_length(200) + patched_line,
          at + 27 + 1 + 60},
         {"DamagedOtherStreamPagePassedOver", first + two_hundred + other_damaged, old_length(200) + patched_line, at},
-        {"OtherStreamPageCutShort", first + two_hundred + other_cut_short, "Could not calculate crc.\n", std::nullopt},
-        {"OtherStreamHeaderCutShort", first + two_hundred + video(1).substr(0, 24), unreadable, std::nullopt},
+        {"OtherStreamPageCutShortPassedOver", first + two_hundred + other_cut_short, old_length(200) + patched_line, at},
+        {"OtherStreamHeaderCutShortPassedOver", first + two_hundred + video(1).substr(0, 24),
+         old_length(200) + patched_line, at},
         {"NoPositionPageLast", first + two_hundred + audio_page(no_position, filler(100), 2),
          old_length(200) + patched_line, at},
         {"OnlyNoPositionPageAfterFirst", first + audio_page(no_position, filler(100)),

@@ -24,23 +24,35 @@ constexpr auto pattern_length = static_cast<std::int64_t>(capture_length);
 enum class verdict { page, not_a_page, unreadable, checksum_unreadable };
 
 // Reads the header, segment table and body of the candidate page at `position`, whose first five
-// bytes matched the capture pattern, and compares its checksum with the one it stores. On a match
-// `header` holds the page header as stored and `page` says where it lies.
-verdict check_candidate(std::streambuf& stream, std::int64_t position, ogg_page_header& header, last_page& page,
-                        std::ostream& out)
+// bytes matched the capture pattern, and compares its checksum with the one it stores. A page whose
+// header, lacing values or body would run past `end` is no page: a file cut short inside its last
+// page keeps the pages below it. On a match `header` holds the page header as stored and `page`
+// says where it lies; the unreadable verdicts mean a read failed inside the file.
+verdict check_candidate(std::streambuf& stream, std::int64_t position, std::int64_t end, ogg_page_header& header,
+                        last_page& page, std::ostream& out)
 {
     constexpr auto rest = static_cast<std::streamsize>(fixed_header_length - capture_length);
+    if (position + static_cast<std::int64_t>(lacing_offset) > end) {
+        return verdict::not_a_page;
+    }
     std::copy(capture_pattern.begin(), capture_pattern.end(), header.begin() + capture_offset);
     if (!seek_to(stream, position + pattern_length) ||
         stream.sgetn(reinterpret_cast<char*>(header.data() + capture_length), rest) != rest) {
         return verdict::unreadable;
     }
+    header[segment_count_offset] = 0;
     std::uint32_t header_length = 0;
     const std::uint32_t body_length = read_segment_table(stream, header, header_length);
-    if (body_length == 0) {
-        return verdict::unreadable;
+    if (header_length == 0) {
+        // Lacing values that would run past the end make no page; any other short read failed.
+        const auto lacing_end = position + static_cast<std::int64_t>(lacing_offset) + header[segment_count_offset];
+        return lacing_end > end ? verdict::not_a_page : verdict::unreadable;
+    }
+    if (position + std::int64_t{header_length} + std::int64_t{body_length} > end) {
+        return verdict::not_a_page;
     }
 
+    // A page with an empty body is a page too: its checksum covers its header alone.
     const auto checksum = std::span(header).subspan(checksum_offset, checksum_width);
     const auto stored = read_le(checksum);
     const auto computed = page_crc(header, header_length, body_length, stream, out);
@@ -116,10 +128,10 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
         block.matches.pop_back();
 
         last_page page{};
-        switch (check_candidate(stream, candidate, header, page, out)) {
+        switch (check_candidate(stream, candidate, std::streamoff(end), header, page, out)) {
         case verdict::page:
             break;
-        case verdict::not_a_page:  // chance bytes inside a packet, or a damaged page: look lower
+        case verdict::not_a_page:  // chance bytes inside a packet, a damaged or a cut page: look lower
             continue;
         case verdict::unreadable:
             out << message::cannot_read_last_header;

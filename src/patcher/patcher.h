@@ -47,10 +47,10 @@ struct last_page {
 
 // Scans backwards from 6 bytes before the end of the file for the highest offset, 58 or above, at
 // which a page of the stream `serial` starts that carries a granule position (is not -1) and whose
-// stored checksum verifies; verified pages of other streams, or without a position, are passed
-// over. `header` then holds that page's header as stored. When no such page is found, a candidate
-// can't be read, or a verified page above it begins a stream (a chained file), prints one message
-// and gives nothing.
+// stored checksum verifies; candidates that run past the end of the file are no pages, and
+// verified pages of other streams, or without a position, are passed over. `header` then holds that
+// page's header as stored. When no such page is found, a read inside the file fails, or a verified
+// page above it begins a stream (a chained file), prints one message and gives nothing.
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         std::ostream& out);
 

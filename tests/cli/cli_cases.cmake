@@ -39,9 +39,13 @@ kestrune_cli_case(twenty_bytes 1 "Could not read ogg header." INPUT ${cli_data}/
 kestrune_cli_case(riff 1 "Not a valid ogg header." INPUT ${cli_data}/riff.ogg)
 kestrune_cli_case(vorbis_version_1 1 "Not a valid ogg-vorbis header." INPUT ${cli_data}/vorbis-version-1.ogg)
 kestrune_cli_case(first_page_only 1 "${rate_line};Could not find last ogg page." INPUT ${cli_data}/first-page-only.ogg)
-kestrune_cli_case(pattern_in_last_bytes 1 "${rate_line};Could not read last ogg header."
-    INPUT ${cli_data}/pattern-in-last-bytes.ogg)
-kestrune_cli_case(body_cut_short 1 "${rate_line};Could not calculate crc." INPUT ${cli_data}/body-cut-short.ogg)
+# A page start in the last bytes, whose header would run past the end, is no page.
+kestrune_cli_case(pattern_in_last_bytes 0 "${rate_line};Old song length:200 seconds.;${patched_line}"
+    INPUT ${cli_data}/pattern-in-last-bytes.ogg EXPECTED_FILE ${cli_data}/patched/pattern-in-last-bytes.ogg)
+kestrune_cli_case(body_cut_short 1 "${rate_line};Could not find last ogg page." INPUT ${cli_data}/body-cut-short.ogg)
+# Cut one byte short of the end: the complete page below the cut one is patched.
+kestrune_cli_case(cut_in_last_page 0 "${rate_line};Old song length:200 seconds.;${patched_line}"
+    INPUT ${cli_data}/cut-in-last-page.ogg EXPECTED_FILE ${cli_data}/patched/cut-in-last-page.ogg)
 kestrune_cli_case(damaged_last_page 0 "${rate_line};Old song length:200 seconds.;${patched_line}"
     INPUT ${cli_data}/damaged-last-page.ogg EXPECTED_FILE ${cli_data}/patched/damaged-last-page.ogg)
 kestrune_cli_case(real_file 0 "${rate_line};Old song length:3 seconds.;${patched_line}"

@@ -30,6 +30,12 @@ int main(int argc, char* argv[])
     no_position.sequence = 2;
     no_position.body = test::filler(70, 10);
 
+    test::page_fields after_minimal;
+    after_minimal.granule = 300ULL * 44100;
+    after_minimal.sequence = 2;
+    after_minimal.body = test::filler(90, 11);
+    const std::string cut_last = minimal + test::build_page(after_minimal);
+
     const std::map<std::string, std::string> cases = {
         {"twenty-bytes.ogg", first.substr(0, 20)},
         {"riff.ogg", "RIFF" + first.substr(4)},
@@ -39,6 +45,7 @@ int main(int argc, char* argv[])
         {"body-cut-short.ogg", minimal.substr(0, minimal.size() - 9)},
         {"damaged-last-page.ogg", minimal + damaged_page},
         {"no-position-last-page.ogg", minimal + test::build_page(no_position)},
+        {"cut-in-last-page.ogg", cut_last.substr(0, cut_last.size() - 1)},
     };
     for (const auto& [name, bytes] : cases) {
         test::write_file(std::filesystem::path(argv[1]) / name, bytes);
