@@ -84,6 +84,92 @@ std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels)
     return body;
 }
 
+std::string vorbis_comment_body(std::string_view vendor)
+{
+    std::string body("\x03vorbis", 7);
+    body.append(4, '\0');
+    put_le(body, 7, 4, vendor.size());
+    body += vendor;
+    body.append(4, '\0');  // no user comments
+    body.push_back(1);     // framing bit
+    return body;
+}
+
+namespace {
+// Packs fields least significant bit first, as Vorbis does.
+class bit_writer {
+public:
+    void put(std::uint32_t value, unsigned bits)
+    {
+        for (unsigned i = 0; i < bits; ++i, ++count_) {
+            if (count_ % 8 == 0) {
+                bytes_.push_back('\0');
+            }
+            if (((value >> i) & 1U) != 0) {
+                bytes_.back() = static_cast<char>(bytes_.back() | (1 << (count_ % 8)));
+            }
+        }
+    }
+    [[nodiscard]] const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::size_t count_ = 0;
+};
+}  // namespace
+
+std::string vorbis_setup_body()
+{
+    bit_writer bits;
+    bits.put(0, 8);                          // one codebook
+    bits.put(0x564342, 24);                  //   sync pattern
+    bits.put(1, 16);                         //   dimensions
+    bits.put(2, 24);                         //   entries
+    bits.put(0, 1);                          //   not ordered
+    bits.put(0, 1);                          //   not sparse
+    bits.put(0, 5);                          //   entry 0: length 1
+    bits.put(0, 5);                          //   entry 1: length 1
+    bits.put(0, 4);                          //   no lookup table
+    bits.put(0, 6);                          // one time domain transform
+    bits.put(0, 16);                         //   of type 0
+    bits.put(0, 6);                          // one floor
+    bits.put(1, 16);                         //   of type 1
+    bits.put(1, 5);                          //   one partition
+    bits.put(0, 4);                          //   of class 0
+    bits.put(0, 3);                          //   class 0: dimension 1
+    bits.put(0, 2);                          //   no subclasses
+    bits.put(1, 8);                          //   subclass book 0 (stored + 1)
+    bits.put(1, 2);                          //   multiplier 2
+    bits.put(7, 4);                          //   range bits
+    bits.put(64, 7);                         //   the partition's one X value
+    bits.put(0, 6);                          // one residue
+    bits.put(0, 16);                         //   of type 0
+    bits.put(0, 24);                         //   begin
+    bits.put(0, 24);                         //   end
+    bits.put(31, 24);                        //   partition size 32
+    bits.put(0, 6);                          //   one classification
+    bits.put(0, 8);                          //   classbook 0
+    bits.put(0, 3);                          //   cascade: no books
+    bits.put(0, 1);
+    bits.put(0, 6);                          // one mapping
+    bits.put(0, 16);                         //   of type 0
+    bits.put(0, 1);                          //   one submap
+    bits.put(0, 1);                          //   no coupling
+    bits.put(0, 2);                          //   reserved
+    bits.put(0, 8);                          //   submap 0: time configuration
+    bits.put(0, 8);                          //   floor 0
+    bits.put(0, 8);                          //   residue 0
+    bits.put(1, 6);                          // two modes
+    for (std::uint32_t flag : {0U, 1U}) {
+        bits.put(flag, 1);                   //   block flag
+        bits.put(0, 16);                     //   window type
+        bits.put(0, 16);                     //   transform type
+        bits.put(0, 8);                      //   mapping 0
+    }
+    bits.put(1, 1);                          // framing bit
+    return std::string("\x05vorbis", 7) + bits.bytes();
+}
+
 std::string first_page(std::uint32_t sample_rate)
 {
     page_fields fields;

@@ -33,6 +33,13 @@ std::string build_page(const page_fields& fields);
 // A 30-byte Vorbis identification header.
 std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels = 2);
 
+// A Vorbis comment header with the given vendor string and no comments.
+std::string vorbis_comment_body(std::string_view vendor = "kestrune tests");
+
+// A small setup header that a decoder's parser accepts: one codebook, floor, residue and mapping,
+// and two modes, mode 0 with short blocks (blocksize_0) and mode 1 with long ones.
+std::string vorbis_setup_body();
+
 // The usual first page: 27 + 1 + 30 = 58 bytes carrying the identification header.
 std::string first_page(std::uint32_t sample_rate);
 

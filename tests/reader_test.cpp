@@ -13,6 +13,7 @@
 #include "ogg/page_crc.h"
 #include "ogg_builder.h"
 #include "patch_expectations.h"
+#include "stream_start_cases.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ const std::vector<fixture> fixtures = {
     {"ffmpeg-96000-mono-1s.ogg", 96000, 1, false},
     // Multiplexed: a Theora page ends the file; two Vorbis streams side by side.
     {"ffmpeg-vorbis-theora-3s.ogg", 44100, 2, false},  {"ffmpeg-two-vorbis-3s-2s.ogg", 44100, 2, false},
+    // VLC ends the stream with an empty page; oggz-chop's piece starts at 10 s; a file cut off
+    // inside its last page.
+    {"vlc-44100-stereo-4s.ogg", 44100, 2, false},      {"oggz-chop-8000-mono-from-10s.ogg", 8000, 1, false},
+    {"oggenc-22050-stereo-6s-cut.ogg", 22050, 2, false},
 };
 
 // Files of several links one after another, which the tool refuses.
@@ -126,22 +131,24 @@ TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
     ASSERT_EQ(before.channels, f.channels);
     ASSERT_FALSE(pages.pages.empty());
     const auto last = pages.last_positioned_page();
-    const auto old_granule = static_cast<std::uint64_t>(last.granule);
+    // libvorbisfile's length is the last position less the stream's start, which the tool must
+    // measure alike.
+    const auto start = static_cast<std::uint64_t>(last.granule - before.pcm_total);
 
     const auto result = test::run_tool({copy.path()});
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "Audio sample rate is " + std::to_string(f.rate) + ".\nOld song length:" +
-                                 std::to_string(old_granule / f.rate) +
+                                 std::to_string(static_cast<std::uint64_t>(before.pcm_total) / f.rate) +
                                  " seconds.\nOgg file patched with aproximate length of 105 seconds.\n");
 
     const std::string patched = copy.contents();
     const std::uint64_t target = 105ULL * f.rate;
-    test::expect_patched_page(original, patched, last.offset, target);
+    test::expect_patched_page(original, patched, last.offset, start + target);
 
     const auto after_pages = sync_pages(patched);
     EXPECT_EQ(after_pages.steps, pages.steps) << "libogg finds the same pages and skips nothing new";
-    EXPECT_EQ(static_cast<std::uint64_t>(after_pages.last_positioned_page().granule), target);
+    EXPECT_EQ(static_cast<std::uint64_t>(after_pages.last_positioned_page().granule), start + target);
 
     const auto after = read_vorbis(copy.path());
     if (f.one_audio_page) {
@@ -160,6 +167,33 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, ::testing::ValuesIn(fixtures), [](
     std::replace_if(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
     return name;
 });
+
+// Crafted streams that start late: libvorbisfile measures the same start as the tool, before the
+// patch and after it.
+class LateStarts : public ::testing::TestWithParam<test::start_case> {};
+
+TEST_P(LateStarts, LibvorbisfileReads105SecondsFromTheStart)
+{
+    const auto& c = GetParam();
+    const test::temp_file file(c.file);
+    ASSERT_EQ(read_vorbis(file.path()).pcm_total,
+              static_cast<ogg_int64_t>(test::start_case_last_position - c.start));
+
+    const auto result = test::run_tool({file.path()});
+
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(read_vorbis(file.path()).pcm_total, static_cast<ogg_int64_t>(105 * test::start_case_rate));
+}
+
+std::vector<test::start_case> cases_read_alike()
+{
+    auto cases = test::stream_start_cases();
+    std::erase_if(cases, [](const test::start_case& c) { return !c.as_libvorbisfile; });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, LateStarts, ::testing::ValuesIn(cases_read_alike()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A chained file is refused before anything is written; readers see what they saw before.
 TEST(RealFilesFolder, ChainedFileIsRefusedAndLeftUnchanged)

@@ -20,12 +20,16 @@ inline constexpr std::size_t granule_width = 8;
 inline constexpr std::size_t granule_patch_width = 6;   // only bytes 6 to 11 are rewritten
 inline constexpr std::size_t serial_offset = 14;        // 32-bit little-endian stream serial number
 inline constexpr std::size_t serial_width = 4;
+inline constexpr std::size_t sequence_offset = 18;      // 32-bit little-endian page sequence number
+inline constexpr std::size_t sequence_width = 4;
 inline constexpr std::size_t checksum_offset = 22;      // 32-bit little-endian page checksum
 inline constexpr std::size_t checksum_width = 4;
 inline constexpr std::size_t fixed_header_length = 26;  // bytes the caller reads before the segment count
 inline constexpr std::size_t segment_count_offset = 26;
 inline constexpr std::size_t lacing_offset = 27;
 
+// Header type flag: the page's first segment continues a packet begun on an earlier page.
+inline constexpr std::uint8_t continued_flag = 0x01;
 // Header type flag: the page begins a logical stream.
 inline constexpr std::uint8_t begins_stream_flag = 0x02;
 // The granule position of a page on which no packet ends: all eight bytes FF, that is -1.

@@ -8,7 +8,7 @@
 #include "ogg/page_crc.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
-#include "patcher/seek.h"
+#include "ogg/seek.h"
 
 namespace kestrune {
 namespace {

@@ -6,14 +6,11 @@
 #include "ogg/byte_order.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
+#include "vorbis/identification.h"
 
 namespace kestrune {
 namespace {
 
-// Packet type 1, the codec name, and Vorbis version 0 as a 32-bit little-endian number.
-constexpr std::array<std::uint8_t, 11> vorbis_id_prefix{0x01, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0};
-constexpr std::size_t sample_rate_offset = 12;  // in the identification header, 32-bit little-endian
-constexpr std::size_t sample_rate_width = 4;
 // Prefix, channels and rate come to 16 bytes; below 30 the page cannot hold an identification header.
 constexpr std::uint32_t min_first_body_length = 30;
 

@@ -2,9 +2,14 @@
 #include "ogg/page_crc.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
-#include "patcher/seek.h"
+#include "ogg/seek.h"
+#include "vorbis/stream_start.h"
 
 namespace kestrune {
+namespace {
+// The largest granule position that header bytes 6 to 11 hold.
+constexpr std::uint64_t max_patched_granule = (std::uint64_t{1} << (8U * granule_patch_width)) - 1U;
+}  // namespace
 
 int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out)
 {
@@ -13,11 +18,21 @@ int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_st
         return 1;
     }
 
-    // Bytes 12 and 13, the top of the 64-bit granule position, are neither read nor changed.
+    // Bytes 12 and 13, the top of the 64-bit granule position, are not changed.
     const ogg_page_header stored = header;
     const auto granule = std::span(header).subspan(granule_offset, granule_patch_width);
-    out << "Old song length:" << read_le(granule) / stream.sample_rate << " seconds.\n";
-    write_le(granule, std::uint64_t{stream.sample_rate} * TARGET_SECONDS);
+    const std::uint64_t last = read_le(granule);
+    const std::uint64_t target = std::uint64_t{stream.sample_rate} * TARGET_SECONDS;
+
+    // Players measure from the stream's first sample. A start beyond the last position, or one
+    // that would carry the new position past the six bytes written, is taken as 0.
+    const auto page_end = page->position + std::int64_t{page->header_length} + std::int64_t{page->body_length};
+    std::uint64_t start = find_stream_start(file, stream.serial, page_end);
+    if (start > last || start + target > max_patched_granule) {
+        start = 0;
+    }
+    out << "Old song length:" << (last - start) / stream.sample_rate << " seconds.\n";
+    write_le(granule, start + target);
 
     // The stored checksum has just been verified over the whole page; the new one follows from it
     // and the change to the header alone, so the body is not read a second time.

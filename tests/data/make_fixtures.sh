@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Regenerates the Ogg Vorbis fixtures in this folder from synthesized sound, with real encoders:
-# oggenc (Debian package vorbis-tools) and ffmpeg with libvorbis and libtheora (package ffmpeg);
-# the sound is made by sox (package sox), the picture by ffmpeg's test source. The tests use the
-# committed files and need none of these tools.
+# oggenc (Debian package vorbis-tools), ffmpeg with libvorbis and libtheora (package ffmpeg), VLC
+# (vlc-bin and vlc-plugin-base) and oggz-chop (oggz-tools); the sound is made by sox (package sox),
+# the picture by ffmpeg's test source. The tests use the committed files and need none of these
+# tools.
 #
 #   tests/data/make_fixtures.sh
 #
-# Serial numbers are fixed so that a rerun gives the same pages; encoder versions may still
-# change the audio bytes.
+# Serial numbers are fixed so that a rerun gives the same pages, except VLC's, which it picks at
+# random; encoder versions may still change the audio bytes.
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -58,4 +59,20 @@ ffmpeg -nostdin -loglevel error -y -i "$(synth 44100 2 3)" -i "$(synth 22050 1 2
 oggenc -Q -q 0 --serial 1001 -o "$work/link1.ogg" "$(synth 44100 2 3)"
 oggenc -Q -q 0 --serial 1002 -o "$work/link2.ogg" "$(synth 22050 1 2)"
 cat "$work/link1.ogg" "$work/link2.ogg" > oggenc-chained-44100-22050.ogg
+# VLC's own Vorbis encoder and muxer; the stream ends with an empty page that carries the final
+# position. VLC refuses to run as root, so as root it runs as nobody.
+vlc_wav=$(synth 44100 2 4)
+mkdir "$work/vlc" && chmod 755 "$work" && chmod 777 "$work/vlc" && chmod 644 "$vlc_wav"
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(runuser -u nobody --)
+"${as_user[@]}" cvlc -q -I dummy --no-repeat --no-loop "$vlc_wav" \
+    --sout "#transcode{acodec=vorb,ab=64,channels=2,samplerate=44100}:std{access=file,mux=ogg,dst=$work/vlc/out.ogg}" \
+    vlc://quit 2>/dev/null
+cp "$work/vlc/out.ogg" vlc-44100-stereo-4s.ogg
+# A piece cut from 10 s on by oggz-chop: its stream starts at position 80000, not 0.
+oggenc -Q -q -1 --serial 20261213 -o "$work/whole.ogg" "$(synth 8000 1 30)"
+oggz-chop -k -s 10 -o oggz-chop-8000-mono-from-10s.ogg "$work/whole.ogg"
+# A download cut off inside its last page: 100 bytes short.
+size=$(stat -c %s oggenc-22050-stereo-6s.ogg)
+head -c $((size - 100)) oggenc-22050-stereo-6s.ogg > oggenc-22050-stereo-6s-cut.ogg
 ls -l ./*.ogg
