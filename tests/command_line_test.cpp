@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "ogg_builder.h"
 
 namespace {
@@ -32,15 +36,49 @@ TEST(CommandLine, DirectoryCannotBeOpened)
     EXPECT_EQ(result.output, "Could not open file.\n");
 }
 
-TEST(CommandLine, OnlyTheFirstArgumentIsUsed)
+// Several paths: each file in turn, each file's lines after its path and a colon; the status is
+// 0 only when every file was patched, and a refused file stops none of the others.
+TEST(CommandLine, SeveralFilesArePatchedInTurn)
 {
-    const test::temp_file first("RIFF and not Ogg at all, long enough");
-    const test::temp_file second(test::first_page(44100));
+    const std::string good = test::minimal_file(44100, 200ULL * 44100);
+    const std::string patched_lines =
+        "Audio sample rate is 44100.\nOld song length:200 seconds.\nOgg file patched with aproximate length of 105 seconds.\n";
+    const test::temp_file a(good);
+    const test::temp_file b(good);
+    const test::temp_file refused("RIFF and not Ogg at all, long enough");
+    const auto missing = std::filesystem::temp_directory_path() / "kestrune-test-no-such-file.ogg";
+    std::filesystem::remove(missing);
+    const auto name = [](const std::filesystem::path& p) { return p.string() + ":\n"; };
 
-    const auto result = test::run_tool({first.path(), second.path()});
+    const auto both = test::run_tool({a.path(), b.path()});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.output, name(a.path()) + patched_lines + name(b.path()) + patched_lines);
+    EXPECT_NE(a.contents(), good);
+    EXPECT_EQ(a.contents(), b.contents());
 
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "Not a valid ogg header.\n");
+    const test::temp_file c(good);
+    const auto mixed = test::run_tool({refused.path(), missing, c.path()});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.output, name(refused.path()) + "Not a valid ogg header.\n" + name(missing) +
+                                "Could not open file.\n" + name(c.path()) + patched_lines);
+    EXPECT_EQ(c.contents(), a.contents()) << "the file after the refused ones is patched";
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
+
+#ifndef _WIN32
+// A FIFO would block the first read for ever, and a device may never end: neither is opened.
+TEST(CommandLine, OnlyRegularFilesAreOpened)
+{
+    const auto fifo = std::filesystem::temp_directory_path() / "kestrune-test-fifo.ogg";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {fifo, std::filesystem::path("/dev/zero")}) {
+        const auto result = test::run_tool({path});
+        EXPECT_EQ(result.status, 1) << path;
+        EXPECT_EQ(result.output, "Could not open file.\n") << path;
+    }
+    std::filesystem::remove(fifo);
+}
+#endif
 
 }  // namespace

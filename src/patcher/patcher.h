@@ -16,10 +16,15 @@ namespace kestrune {
 // The length in seconds that a patched file announces; the success message states the same number.
 inline constexpr std::uint32_t TARGET_SECONDS = 105;
 
-// The whole run: `arguments` are the command-line arguments after the program name (only the first
-// is used). Prints its lines on `out` and returns the exit status, 0 or 1. The file is opened for
-// update, never created or truncated, and is closed on every path.
+// The whole run: `arguments` are the command-line arguments after the program name, each a file to
+// patch in turn. With two or more, each file's lines follow a line with its path and a colon.
+// Prints its lines on `out` and returns the exit status: 0 when every file was patched (or after
+// the usage line), 1 otherwise.
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out);
+
+// Patches one file: prints "Could not open file." unless `path` names a regular file that opens
+// for update; it is never created or truncated, and is closed on every path. Returns 0 or 1.
+int patch_path(const std::filesystem::path& path, std::ostream& out);
 
 // Identifies the stream in `file`, open for update at offset 0, and patches its last page. Returns
 // the exit status after printing the run's lines; `file` is closed once the header is written, and

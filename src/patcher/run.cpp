@@ -1,9 +1,25 @@
 #include <fstream>
+#include <system_error>
 
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
 
 namespace kestrune {
+namespace {
+
+// The path as the user gave it, for the line naming each file: its own bytes on POSIX systems,
+// UTF-8 on Windows, where arguments arrive as UTF-16.
+void print_path(const std::filesystem::path& path, std::ostream& out)
+{
+#ifdef _WIN32
+    const auto utf8 = path.u8string();
+    out.write(reinterpret_cast<const char*>(utf8.data()), static_cast<std::streamsize>(utf8.size()));
+#else
+    out << path.native();
+#endif
+}
+
+}  // namespace
 
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out)
 {
@@ -11,15 +27,30 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out)
         out << message::usage;
         return 0;
     }
+    if (arguments.size() == 1) {
+        return patch_path(arguments.front(), out);
+    }
+    int status = 0;
+    for (const auto& path : arguments) {
+        print_path(path, out);
+        out << ":\n";
+        status = patch_path(path, out) == 0 ? status : 1;
+    }
+    return status;
+}
 
-    // "r+b": read and write an existing file; it is neither created nor truncated.
+int patch_path(const std::filesystem::path& path, std::ostream& out)
+{
+    // Only a regular file (or a link to one) is opened: reading a FIFO or a device could wait for
+    // ever or never end. "r+b": read and write an existing file, neither created nor truncated.
     // The filebuf closes the file on every path when it goes out of scope.
+    std::error_code error;
     std::filebuf file;
-    if (file.open(arguments.front(), std::ios::in | std::ios::out | std::ios::binary) == nullptr) {
+    if (!std::filesystem::is_regular_file(path, error) ||
+        file.open(path, std::ios::in | std::ios::out | std::ios::binary) == nullptr) {
         out << message::cannot_open;
         return 1;
     }
-
     return patch_file(file, out);
 }
 

@@ -7,9 +7,10 @@ set(cli_work ${CMAKE_CURRENT_BINARY_DIR}/cli)
 set(rate_line "Audio sample rate is 44100.")
 set(patched_line "Ogg file patched with aproximate length of 105 seconds.")
 
-# kestrune_cli_case(<name> <status> <output lines> [INPUT <file> [NAME <name>] [EXPECTED_FILE <file>]] [ARG <argument>])
+# kestrune_cli_case(<name> <status> <output lines> [INPUT <file> [NAME <name>] [EXPECTED_FILE <file>]]
+#                   [ARG <argument>] [FIFO <name>] [MORE_ARGS <argument>...])
 function(kestrune_cli_case name status output)
-    cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;NAME;EXPECTED_FILE;ARG" "")
+    cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;NAME;EXPECTED_FILE;ARG;FIFO" "MORE_ARGS")
     string(REPLACE ";" "|" lines "${output}")
     set(defines -DTOOL=$<TARGET_FILE:kestrune> -DWORK_DIR=${cli_work}/${name} -DEXPECTED_STATUS=${status}
         "-DEXPECTED_OUTPUT=${lines}")
@@ -22,11 +23,15 @@ function(kestrune_cli_case name status output)
         endif()
         list(APPEND defines "-DINPUT=${case_INPUT}" "-DNAME=${case_NAME}")
     endif()
-    foreach(option EXPECTED_FILE ARG)
+    foreach(option EXPECTED_FILE ARG FIFO)
         if(DEFINED case_${option})
             list(APPEND defines "-D${option}=${case_${option}}")
         endif()
     endforeach()
+    if(DEFINED case_MORE_ARGS)
+        string(REPLACE ";" "|" more "${case_MORE_ARGS}")
+        list(APPEND defines "-DMORE_ARGS=${more}")
+    endif()
     add_test(NAME cli.${name} COMMAND ${CMAKE_COMMAND} ${defines} -P ${PROJECT_SOURCE_DIR}/cmake/run_cli_case.cmake)
     # Wine converts arguments and file names by the locale, and is noisy on standard error.
     set_tests_properties(cli.${name} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)
@@ -59,6 +64,15 @@ kestrune_cli_case(multiplexed 0 "${rate_line};Old song length:3 seconds.;${patch
     EXPECTED_FILE ${cli_data}/patched/ffmpeg-vorbis-theora-3s.ogg)
 kestrune_cli_case(chained 1 "${rate_line};Chained ogg files are not supported."
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-chained-44100-22050.ogg)
+# Several files: each file's lines follow its name; one that fails makes the status 1.
+kestrune_cli_case(several_files 1
+    "cut-in-last-page.ogg:;${rate_line};Old song length:200 seconds.;${patched_line};no-such-file.ogg:;Could not open file.;.:;Could not open file."
+    INPUT ${cli_data}/cut-in-last-page.ogg EXPECTED_FILE ${cli_data}/patched/cut-in-last-page.ogg
+    MORE_ARGS no-such-file.ogg .)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    # A named pipe is refused at once instead of waiting for a writer.
+    kestrune_cli_case(fifo 1 "Could not open file." FIFO pipe.ogg)
+endif()
 # A name outside every ANSI code page: on Windows it opens only through the UTF-16 arguments.
 kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "Şarkı_音楽_🎵.ogg"
