@@ -40,19 +40,36 @@ bool page_verifies(const std::string& bytes, std::size_t page)
 
 namespace {
 
-// What disqualifies the page at `page` in the original file from being the one patched: only a
-// page of the first page's logical stream that does not begin a stream and carries a granule
-// position gives the stream's length.
-std::optional<std::string> wrong_page(const std::string& before, std::size_t page)
+// What disqualifies the page at `page` in the original file from being the one patched: only the
+// last page of the first page's logical stream that carries a granule position, and does not begin
+// a stream, gives the stream's length. `after` must hold start + rate × 105 there, for a start
+// between 0 and the page's old position.
+std::optional<std::string> wrong_page(const std::string& before, const std::string& after, std::size_t page)
 {
-    if (get_le(before, page + 14, 4) != get_le(before, 14, 4)) {
-        return "the patched page at " + std::to_string(page) + " belongs to another stream";
+    const auto where = " at " + std::to_string(page);
+    const auto serial = get_le(before, 14, 4);
+    if (get_le(before, page + 14, 4) != serial) {
+        return "the patched page" + where + " belongs to another stream";
     }
     if ((static_cast<unsigned char>(before[page + 5]) & 0x02U) != 0) {
-        return "the patched page at " + std::to_string(page) + " begins a stream";
+        return "the patched page" + where + " begins a stream";
     }
     if (get_le(before, page + 6, 8) == ~std::uint64_t{0}) {
-        return "the patched page at " + std::to_string(page) + " had no granule position";
+        return "the patched page" + where + " had no granule position";
+    }
+    const std::string capture("OggS\0", 5);
+    for (auto later = before.find(capture, page + 1); later != std::string::npos; later = before.find(capture, later + 1)) {
+        if (page_verifies(before, later) && get_le(before, later + 14, 4) == serial &&
+            get_le(before, later + 6, 8) != ~std::uint64_t{0}) {
+            return "the stream's page at " + std::to_string(later) + " above the patched page" + where +
+                   " carries a position";
+        }
+    }
+    const std::uint64_t rate = get_le(before, 27 + static_cast<unsigned char>(before[26]) + 12, 4);
+    const std::uint64_t written = get_le(after, page + 6, 6);
+    if (written < rate * 105 || written - rate * 105 > get_le(before, page + 6, 6)) {
+        return "the patched page" + where + " holds " + std::to_string(written) +
+               ", not rate × 105 plus a start up to its old position";
     }
     return std::nullopt;
 }
@@ -93,7 +110,7 @@ std::optional<std::string> invariant_violation(const std::string& before, const 
             inside = inside && patchable_byte(index, page);
         }
         if (inside && page_verifies(after, page)) {
-            return wrong_page(before, page);
+            return wrong_page(before, after, page);
         }
     }
     return "bytes changed outside one verified page's granule and checksum, first at " +

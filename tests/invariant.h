@@ -1,7 +1,8 @@
 // The promise made to every file: after any run, either it failed and the file is byte-identical,
 // or it succeeded and the file differs only at bytes 6-11 and 22-25 of one page, whose checksum
-// now verifies; that page belongs to the first page's logical stream, does not begin a stream, and
-// carried a granule position (not -1).
+// now verifies; that page is the last of the first page's logical stream that carried a granule
+// position (not -1), does not begin a stream, and now holds start + rate × 105, for a start from 0
+// up to its old position.
 #pragma once
 
 #include <cstddef>

@@ -5,15 +5,17 @@
 
 namespace {
 
-// `bytes` with the granule patch the tool makes on the page at 58, the last one: 105 s at 8000 Hz
-// and the page's checksum recomputed.
-std::string patched_at_58(std::string bytes)
+// `bytes` with `granule` in the page at 58, the last one, and the page's checksum recomputed.
+std::string with_granule_at_58(std::string bytes, std::uint64_t granule)
 {
-    test::put_le(bytes, 58 + 6, 6, 105 * 8000);
+    test::put_le(bytes, 58 + 6, 6, granule);
     test::put_le(bytes, 58 + 22, 4, 0);
     test::put_le(bytes, 58 + 22, 4, test::bitwise_crc(bytes.substr(58)));
     return bytes;
 }
+
+// The granule patch the tool makes on a stream that starts at 0: 105 s at 8000 Hz.
+std::string patched_at_58(const std::string& bytes) { return with_granule_at_58(bytes, 105 * 8000); }
 
 // The fuzzer and the fault tests trust this check; make sure it does reject what it must.
 TEST(Invariant, AcceptsOnlyAnUnchangedFileOrOneVerifiedGranulePatch)
@@ -55,6 +57,23 @@ TEST(Invariant, RejectsAPatchOnAPageThatGivesNoLength)
     }
     const std::string fine = file_with(serial, 4, 5);
     EXPECT_EQ(test::invariant_violation(fine, patched_at_58(fine), 0), std::nullopt);
+
+    // The stream goes on above the patched page with a page that carries a position.
+    const std::string not_last = fine + file_with(serial, 4, 7).substr(58);
+    EXPECT_NE(test::invariant_violation(not_last, patched_at_58(not_last), 0), std::nullopt);
+}
+
+// The patched position is rate × 105 from a start no later than the page's old position.
+TEST(Invariant, RejectsAPositionThatNoStartExplains)
+{
+    test::page_fields fields;
+    fields.granule = 1000;
+    fields.body = "audio";
+    const std::string before = test::first_page(8000) + test::build_page(fields);
+    const auto patched_to = [&](std::uint64_t granule) { return with_granule_at_58(before, granule); };
+    EXPECT_EQ(test::invariant_violation(before, patched_to(105 * 8000 + 1000), 0), std::nullopt);
+    EXPECT_NE(test::invariant_violation(before, patched_to(105 * 8000 + 1001), 0), std::nullopt);
+    EXPECT_NE(test::invariant_violation(before, patched_to(105 * 8000 - 1), 0), std::nullopt);
 }
 
 }  // namespace
