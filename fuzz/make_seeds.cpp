@@ -1,10 +1,12 @@
 // Writes the fuzzer's crafted seed files into a folder: small pages built to sit on each edge the
 // tests name (false capture patterns, empty and truncated pages, damaged checksums, trailing tags,
-// other streams' pages, a second link, a page without a position).
+// other streams' pages, a second link, a page without a position, an empty end page, a cut last
+// page), and the streams with headers and audio packets that start late or fall back to 0.
 #include <iostream>
 #include <map>
 
 #include "ogg_builder.h"
+#include "stream_start_cases.h"
 
 int main(int argc, char* argv[])
 {
@@ -32,7 +34,13 @@ int main(int argc, char* argv[])
     largest.granule = 99;
     largest.body = test::filler(255 * 255);
 
-    const std::map<std::string, std::string> seeds = {
+    test::page_fields end_page;
+    end_page.flags = 4;
+    end_page.granule = 300ULL * 44100;
+    end_page.sequence = 2;
+    end_page.lacing = std::vector<std::uint8_t>{0};
+
+    std::map<std::string, std::string> seeds = {
         {"minimal", minimal},
         {"first-page-only", first},
         {"version-one-tail", minimal + "OggS\x01" + test::filler(30)},
@@ -45,7 +53,12 @@ int main(int argc, char* argv[])
         {"other-stream-last", minimal + test::build_page(video) + test::build_page(video)},
         {"chained", minimal + test::build_page(next_link) + test::build_page(video)},
         {"no-position-last", minimal + test::build_page(no_position)},
+        {"empty-end-page", minimal + test::build_page(end_page)},
+        {"cut-in-last-header", minimal + test::build_page(video).substr(0, 20)},
     };
+    for (const auto& c : test::stream_start_cases()) {
+        seeds.emplace(std::string("start-") + c.name, c.file);
+    }
     for (const auto& [name, bytes] : seeds) {
         test::write_file(std::filesystem::path(argv[1]) / (name + ".ogg"), bytes);
     }
