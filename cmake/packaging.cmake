@@ -6,10 +6,11 @@ set(CPACK_PACKAGE_VENDOR "the kestrune developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make an Ogg Vorbis file announce a length of about 105 seconds")
 set(CPACK_PACKAGE_DESCRIPTION
     "kestrune reads the sample rate from an Ogg Vorbis file's first page, finds the
-last page of that Vorbis stream that carries a position, and writes the sample
-rate times 105 into that page's granule position with a new page checksum, in
-place. A player then shows a length of about 105 seconds. No other byte changes
-and the file keeps its size; a file it refuses is left untouched.")
+last page of that Vorbis stream that carries a position, and writes the position
+105 seconds after the stream's start into that page's granule position with a
+new page checksum, in place. A player then shows a length of about 105 seconds.
+No other byte changes and the file keeps its size; a file it refuses is left
+untouched.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_layout.cmake)
