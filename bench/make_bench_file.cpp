@@ -1,16 +1,84 @@
-// Writes a benchmark input: a Vorbis first page, 100 audio pages of 4 KiB, and a last audio page
-// of 255 segments of 255 bytes, the largest page there is and so the longest backward scan and
-// checksum. With a count, that many 4 KiB pages of another stream (a video track) follow it, all
-// of which the scan passes over and verifies.
+// Writes a benchmark input. By default: a Vorbis first page, 100 audio pages of 4 KiB, and a last
+// audio page of 255 segments of 255 bytes, the largest page there is and so the longest backward
+// scan and checksum. With a count, that many 4 KiB pages of another stream (a video track) follow
+// it, all of which the scan passes over and verifies. With --cover: a stream whose comment header
+// holds a 300 KB picture, which the forward read of the headers passes over page by page.
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "ogg_builder.h"
 
+namespace {
+
+// Lays `packets` out on pages of at most 255 lacing values, as a muxer does, each page carrying
+// `granule` (or -1 where no packet ends on it).
+std::string paginate(const std::vector<std::string>& packets, std::uint64_t granule, std::uint32_t& sequence)
+{
+    std::string pages;
+    test::page_fields page;
+    page.lacing = std::vector<std::uint8_t>{};
+    bool ends = false;
+    const auto flush = [&] {
+        page.granule = ends ? granule : ~std::uint64_t{0};
+        page.sequence = sequence++;
+        pages += test::build_page(page);
+        page.body.clear();
+        page.lacing->clear();
+        ends = false;
+    };
+    for (const auto& packet : packets) {
+        for (std::size_t at = 0;; at += 255) {
+            const std::size_t size = std::min<std::size_t>(255, packet.size() - at);
+            page.lacing->push_back(static_cast<std::uint8_t>(size));
+            page.body += packet.substr(at, size);
+            if (size < 255) {
+                ends = true;
+            }
+            if (page.lacing->size() == 255) {
+                flush();
+                page.flags = size == 255 ? 1 : 0;  // the next page continues this packet
+            }
+            if (size < 255) {
+                break;
+            }
+        }
+    }
+    if (!page.lacing->empty()) {
+        flush();
+    }
+    return pages;
+}
+
+std::string cover_file()
+{
+    std::uint32_t sequence = 1;
+    std::string comment = test::vorbis_comment_body();
+    const std::string picture = "METADATA_BLOCK_PICTURE=" + test::filler(300 * 1000);
+    test::put_le(comment, 7 + 4 + 14, 4, 1);  // one user comment
+    comment.insert(comment.size() - 1, std::string(4, '\0') + picture);
+    test::put_le(comment, comment.size() - 1 - picture.size() - 4, 4, picture.size());
+
+    std::string contents = test::first_page(44100) + paginate({comment, test::vorbis_setup_body()}, 0, sequence);
+    for (std::uint32_t i = 1; i <= 20; ++i) {
+        const std::vector<std::string> audio(200, std::string("\x00", 1) + test::filler(19, static_cast<std::uint8_t>(i)));
+        contents += paginate(audio, i * 200 * 128, sequence);
+    }
+    return contents;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--cover") {
+        test::write_file(argv[2], cover_file());
+        return 0;
+    }
     if (argc != 2 && argc != 3) {
-        std::cerr << "usage: make_bench_file <output.ogg> [pages of another stream after the last]\n";
+        std::cerr << "usage: make_bench_file <output.ogg> [pages of another stream after the last]\n"
+                     "       make_bench_file --cover <output.ogg>\n";
         return 2;
     }
     const unsigned long trailing = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures kestrune's whole run against the baseline program on the worst case, a file whose last
-# page is the largest possible: instruction counts under callgrind (valgrind), then wall time over
-# 1000 runs with hyperfine. Last, instruction counts for files with 0 to 1600 KiB of another
-# stream's pages after the Vorbis stream's last page. Usage: bench/run.sh [build-dir]
+# page is the largest possible, and on a normal file from a real encoder: instruction counts under
+# callgrind (valgrind), then wall time over 1000 runs with hyperfine. Then instruction counts for
+# files with 0 to 1600 KiB of another stream's pages after the Vorbis stream's last page, and for a
+# stream whose comment header holds a 300 KB picture. Usage: bench/run.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -10,6 +11,7 @@ cmake -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_BENCH=ON -DKESTRUN
 cmake --build "$build" --target kestrune bench_baseline make_bench_file >/dev/null
 sample="$build/bench.ogg"
 "$build/bench/make_bench_file" "$sample"
+normal=tests/data/oggenc-44100-stereo-3s.ogg
 
 # instructions FILE COMMAND...: the instructions COMMAND executes on a fresh copy of FILE.
 instructions() {
@@ -20,23 +22,32 @@ instructions() {
         sed -n 's/.*Collected : //p'
 }
 
-echo "== instructions (callgrind)"
-base=$(instructions "$sample" "$build/bench/bench_baseline")
-tool=$(instructions "$sample" "$build/kestrune")
-echo "baseline $base, kestrune $tool, ratio $(echo "scale=2; $tool / $base" | bc)"
+for input in "$sample" "$normal"; do
+    echo "== $input: instructions (callgrind)"
+    base=$(instructions "$input" "$build/bench/bench_baseline")
+    tool=$(instructions "$input" "$build/kestrune")
+    echo "baseline $base, kestrune $tool, ratio $(echo "scale=2; $tool / $base" | bc)"
 
-echo "== wall time (hyperfine)"
-hyperfine -N --warmup 50 --runs 1000 --export-json "$build/times.json" \
-    "$build/bench/bench_baseline $sample" \
-    "$build/kestrune $sample"
-python3 - "$build/times.json" <<'PY'
+    # Each program has a copy of its own; each run patches it again, at the cost of the first.
+    echo "== $input: wall time (hyperfine)"
+    cp "$input" "$build/baseline.ogg"
+    cp "$input" "$build/kestrune.ogg"
+    hyperfine -N --warmup 50 --runs 1000 --export-json "$build/times.json" \
+        "$build/bench/bench_baseline $build/baseline.ogg" \
+        "$build/kestrune $build/kestrune.ogg"
+    python3 - "$build/times.json" <<'PY'
 import json, sys
 base, tool = (r["median"] * 1000 for r in json.load(open(sys.argv[1]))["results"])
 print(f"median: baseline {base:.2f} ms, kestrune {tool:.2f} ms, ratio {tool / base:.2f}")
 PY
+done
 
 echo "== instructions with another stream's 4 KiB pages after the last Vorbis page"
 for pages in 0 100 400; do
     "$build/bench/make_bench_file" "$build/tail.ogg" "$pages"
     echo "$pages pages: $(instructions "$build/tail.ogg" "$build/kestrune")"
 done
+
+echo "== instructions for a comment header with a 300 KB picture"
+"$build/bench/make_bench_file" --cover "$build/cover.ogg"
+echo "cover: $(instructions "$build/cover.ogg" "$build/kestrune")"

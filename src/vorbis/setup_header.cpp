@@ -74,8 +74,11 @@ bool skip_codebook(bit_reader& bits)
         bits.skip(64);  // minimum value and delta value
         const unsigned value_bits = bits.read(4) + 1;
         bits.read(1);  // sequence flag
-        const std::uint64_t values =
-            lookup == 1 ? lookup1_values(entries, dimensions) : std::uint64_t{entries} * dimensions;
+        // Type 1 holds one value per coordinate of a lattice, type 2 one per entry and dimension.
+        std::uint64_t values = std::uint64_t{entries} * dimensions;
+        if (lookup == 1) {
+            values = lookup1_values(entries, dimensions);
+        }
         bits.skip(values * value_bits);
     } else if (lookup != 0) {
         return false;
