@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks what a user installs: `cmake --install` into a staging prefix, the .deb and .tar.gz made
 # by cpack from the native build, and the .zip made by the Windows cross build, run under Wine.
-# Everything goes into a temporary folder; nothing is installed into the system.
-#   .ci/check_packages.sh <native build dir> <Windows build dir>
+# With a third folder, an aarch64 cross build, its arm64 .deb too. Everything goes into a temporary
+# folder; nothing is installed into the system.
+#   .ci/check_packages.sh <native build dir> <Windows build dir> [<aarch64 build dir>]
 set -euo pipefail
 native=$1
 windows=$2
+arm64=${3:-}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fixture=tests/data/oggenc-44100-stereo-3s.ogg
@@ -41,27 +43,43 @@ test -f "$stage/prefix/share/doc/kestrune/README.md"
 test -f "$stage/prefix/share/doc/kestrune/LICENSE"
 find "$stage/prefix" -type f | sed "s|$stage/prefix/||" | sort
 
+# check_deb DEB ARCH RUNNER...: the .deb's fields, files and lintian, and its binary, extracted
+# with dpkg-deb -x, patching a fixture when run by RUNNER (nothing natively, or an emulator).
+check_deb() {
+    local deb=$1 arch=$2
+    shift 2
+    local info contents
+    info=$(dpkg-deb --info "$deb")
+    for field in "Package: kestrune" "Version: $version" "Section: sound" "Architecture: $arch"; do
+        grep -qx " $field" <<<"$info" || { echo "missing '$field' in:"; echo "$info"; exit 1; }
+    done
+    if grep -q "Depends:" <<<"$info"; then
+        echo "the package has dependencies:"
+        echo "$info"
+        exit 1
+    fi
+    contents=$(dpkg-deb --contents "$deb")
+    for file in ./usr/bin/kestrune ./usr/share/man/man1/kestrune.1.gz ./usr/share/doc/kestrune/copyright; do
+        grep -q " $file\$" <<<"$contents" || { echo "missing $file in:"; echo "$contents"; exit 1; }
+    done
+    rm -rf "$stage/deb"
+    dpkg-deb -x "$deb" "$stage/deb"
+    patches "$@" "$stage/deb/usr/bin/kestrune"
+    lintian --fail-on error,warning "$deb"
+    ls -l "$deb"
+}
+
 echo "-- the .deb and .tar.gz"
 (cd "$native" && cpack --config CPackConfig.cmake >/dev/null)
-deb="$native/kestrune_${version}_$(dpkg --print-architecture).deb"
 test -f "$native/kestrune-${version}-Linux.tar.gz"
-info=$(dpkg-deb --info "$deb")
-for field in "Package: kestrune" "Version: $version" "Section: sound"; do
-    grep -qx " $field" <<<"$info" || { echo "missing '$field' in:"; echo "$info"; exit 1; }
-done
-if grep -q "Depends:" <<<"$info"; then
-    echo "the package has dependencies:"
-    echo "$info"
-    exit 1
+check_deb "$native/kestrune_${version}_$(dpkg --print-architecture).deb" "$(dpkg --print-architecture)"
+ls -l "$native/kestrune-${version}-Linux.tar.gz"
+
+if [ -n "$arm64" ]; then
+    echo "-- the arm64 .deb from the aarch64 cross build, its binary under qemu"
+    (cd "$arm64" && cpack -G DEB --config CPackConfig.cmake >/dev/null)
+    check_deb "$arm64/kestrune_${version}_arm64.deb" arm64 qemu-aarch64-static
 fi
-contents=$(dpkg-deb --contents "$deb")
-for file in ./usr/bin/kestrune ./usr/share/man/man1/kestrune.1.gz ./usr/share/doc/kestrune/copyright; do
-    grep -q " $file\$" <<<"$contents" || { echo "missing $file in:"; echo "$contents"; exit 1; }
-done
-dpkg-deb -x "$deb" "$stage/deb"
-patches "$stage/deb/usr/bin/kestrune"
-lintian --fail-on error,warning "$deb"
-ls -l "$deb" "$native/kestrune-${version}-Linux.tar.gz"
 
 echo "-- the Windows .zip, under Wine"
 (cd "$windows" && cpack --config CPackConfig.cmake >/dev/null)

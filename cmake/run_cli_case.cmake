@@ -1,6 +1,6 @@
 # Runs the real executable once, as a user would, and checks what it prints, its exit status and,
 # when it was given a file, what became of the file. Called by CTest:
-#   cmake -DTOOL=<exe> [-DEMULATOR=<wine>] -DWORK_DIR=<dir> -DEXPECTED_STATUS=<n>
+#   cmake -DTOOL=<exe> [-DEMULATOR=<command|arg|...>] -DWORK_DIR=<dir> -DEXPECTED_STATUS=<n>
 #         "-DEXPECTED_OUTPUT=<line|line>" [-DINPUT=<file> -DNAME=<name> [-DEXPECTED_FILE=<file>]]
 #         [-DARG=<literal argument>] [-DMORE_ARGS=<arg|arg>] [-DFIFO=<name>] -P run_cli_case.cmake
 # INPUT is copied to WORK_DIR/NAME and the tool gets NAME, relative to WORK_DIR (so that a path
@@ -8,6 +8,7 @@
 # MORE_ARGS are literal arguments after that one. FIFO makes a named pipe WORK_DIR/FIFO and passes
 # its name; the run must end within 30 s. Output lines are compared without their line ending,
 # "\n" or "\r\n".
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")  # a command and its arguments
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(args "")
 if(DEFINED INPUT)

@@ -36,8 +36,10 @@ std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_he
     }
 
     // The whole first page body, as one read; a page that claims more than the file holds is refused.
+    // A body holds at most 255 × 255 bytes, a count that std::streamsize holds even where it is 32-bit.
+    const auto length = static_cast<std::streamsize>(body_length);
     const std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[body_length]);
-    if (!body || stream.sgetn(reinterpret_cast<char*>(body.get()), body_length) != body_length) {
+    if (!body || stream.sgetn(reinterpret_cast<char*>(body.get()), length) != length) {
         out << message::cannot_read_header;
         return std::nullopt;
     }

@@ -3,6 +3,13 @@
 # the same way natively and, in a cross build, under the emulator (Wine), where only the line
 # ending may differ.
 set(cli_data ${CMAKE_CURRENT_SOURCE_DIR}/data/cli)
+# The emulator may be a command with arguments, a list such as qemu-s390x-static;-L;/usr/s390x-linux-gnu.
+# It crosses to the scripts as one -D argument with its words joined by "|", and they split it again.
+set(emulator_define "")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    string(REPLACE ";" "|" emulator_words "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    set(emulator_define "-DEMULATOR=${emulator_words}")
+endif()
 set(cli_work ${CMAKE_CURRENT_BINARY_DIR}/cli)
 set(rate_line "Audio sample rate is 44100.")
 set(patched_line "Ogg file patched with aproximate length of 105 seconds.")
@@ -13,10 +20,7 @@ function(kestrune_cli_case name status output)
     cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;NAME;EXPECTED_FILE;ARG;FIFO" "MORE_ARGS")
     string(REPLACE ";" "|" lines "${output}")
     set(defines -DTOOL=$<TARGET_FILE:kestrune> -DWORK_DIR=${cli_work}/${name} -DEXPECTED_STATUS=${status}
-        "-DEXPECTED_OUTPUT=${lines}")
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
-        list(APPEND defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
-    endif()
+        "-DEXPECTED_OUTPUT=${lines}" ${emulator_define})
     if(case_INPUT)
         if(NOT case_NAME)
             get_filename_component(case_NAME "${case_INPUT}" NAME)
@@ -73,6 +77,16 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
     # A named pipe is refused at once instead of waiting for a writer.
     kestrune_cli_case(fifo 1 "Could not open file." FIFO pipe.ogg)
 endif()
+# An emulator given with arguments reaches the script whole: here `env` with a setting stands in
+# for one such as qemu-s390x-static;-L;/usr/s390x-linux-gnu.
+find_program(KESTRUNE_ENV env)
+if(NOT CMAKE_CROSSCOMPILING AND KESTRUNE_ENV)
+    set(emulator_define "-DEMULATOR=${KESTRUNE_ENV}|KESTRUNE_UNUSED=1")
+    kestrune_cli_case(emulator_with_arguments 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+        INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg
+        EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+    set(emulator_define "")
+endif()
 # A name outside every ANSI code page: on Windows it opens only through the UTF-16 arguments.
 kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "Şarkı_音楽_🎵.ogg"
@@ -81,10 +95,8 @@ kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patc
 # A last page beyond 4 GiB in a sparse file; needs dd, as on any Linux host.
 find_program(KESTRUNE_DD dd)
 if(KESTRUNE_DD)
-    set(large_defines -DTOOL=$<TARGET_FILE:kestrune> -DDATA=${cli_data} -DWORK_DIR=${cli_work}/large_file)
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
-        list(APPEND large_defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
-    endif()
+    set(large_defines -DTOOL=$<TARGET_FILE:kestrune> -DDATA=${cli_data} -DWORK_DIR=${cli_work}/large_file
+        ${emulator_define})
     add_test(NAME cli.large_file COMMAND ${CMAKE_COMMAND} ${large_defines}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cli/large_file_case.cmake)
     set_tests_properties(cli.large_file PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)

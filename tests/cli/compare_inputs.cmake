@@ -1,7 +1,9 @@
-# Runs GENERATOR into OUT and checks that each file it writes is byte for byte the one in COMMITTED.
+# Runs GENERATOR into OUT, under EMULATOR (words joined by "|") in a cross build, and checks that
+# each file it writes is byte for byte the one in COMMITTED.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND "${GENERATOR}" "${OUT}" RESULT_VARIABLE failed)
+execute_process(COMMAND ${EMULATOR} "${GENERATOR}" "${OUT}" RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${GENERATOR} failed")
 endif()

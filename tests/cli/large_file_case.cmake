@@ -1,7 +1,8 @@
 # The real executable on a sparse file of over 4 GiB: the first page at 0 and the last page at
 # 4 GiB + 1000, cut with dd from data/cli/damaged-last-page.ogg, whose page at 58 is 128 bytes.
 # The patched page must equal the same page of the committed patched file.
-#   cmake -DTOOL=<exe> [-DEMULATOR=<wine>] -DDATA=<data/cli> -DWORK_DIR=<dir> -P large_file_case.cmake
+#   cmake -DTOOL=<exe> [-DEMULATOR=<command|arg|...>] -DDATA=<data/cli> -DWORK_DIR=<dir> -P large_file_case.cmake
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")  # a command and its arguments
 set(offset 4294968296)
 set(big "${WORK_DIR}/big.ogg")
 file(MAKE_DIRECTORY "${WORK_DIR}")
