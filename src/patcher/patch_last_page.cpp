@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint64_t max_patched_granule = (std::uint64_t{1} << (8U * granule_patch_width)) - 1U;
 }  // namespace
 
-int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out)
+int patch_last_page(std::streambuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out)
 {
     const auto page = find_last_page(file, header, stream.serial, out);
     if (!page) {
@@ -42,18 +42,16 @@ int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_st
                                              std::span(stored).first(length), std::span(header).first(length),
                                              page->body_length));
 
-    // With a buffered stream an I/O error may show only at the flush or the close, so all three
-    // steps are checked before success is reported.
+    // With a buffered stream an I/O error may show only at the flush (or at the close, which the
+    // owner of a file checks), so the flush is checked too.
     const auto count = static_cast<std::streamsize>(length);
     const bool written = seek_to(file, page->position) &&
                          file.sputn(reinterpret_cast<const char*>(header.data()), count) == count &&
                          file.pubsync() == 0;
-    const bool closed = file.close() != nullptr;
-    if (!written || !closed) {
+    if (!written) {
         out << message::write_failed;
         return 1;
     }
-    out << message::patched;
     return 0;
 }
 

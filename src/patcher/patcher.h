@@ -27,9 +27,13 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out);
 int patch_path(const std::filesystem::path& path, std::ostream& out);
 
 // Identifies the stream in `file`, open for update at offset 0, and patches its last page. Returns
-// the exit status after printing the run's lines; `file` is closed once the header is written, and
-// otherwise left to its owner to close.
+// the exit status after printing the run's lines; `file` is closed on every path.
 int patch_file(std::filebuf& file, std::ostream& out);
+
+// The same on any stream buffer positioned at offset 0, up to the flushed header write: returns 0
+// once the new header is written and flushed, and the caller then finishes (closes a file) and
+// prints the success line; 1 after a failure message.
+int patch_stream(std::streambuf& file, std::ostream& out);
 
 // What the first page says of the Vorbis stream whose length is patched.
 struct vorbis_stream {
@@ -59,11 +63,10 @@ struct last_page {
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         std::ostream& out);
 
-// Finds the stream's last page, prints the length its granule position gives, stores sample_rate ×
-// TARGET_SECONDS there with a new checksum, writes the header back in place, then flushes and closes
-// `file`. Returns 0 after the success message, 1 after a failure message. Only header bytes 6-11
-// and 22-25 of that page can change, and nothing is written before the page has verified; when
-// it fails before the write, `file` stays open for its owner to close.
-int patch_last_page(std::filebuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out);
+// Finds the stream's last page, prints the length it announces from the stream's start, stores
+// start + sample_rate × TARGET_SECONDS there with a new checksum, writes the header back in place
+// and flushes `file`. Returns 0 once the header is written, 1 after a failure message. Only header
+// bytes 6-11 and 22-25 of that page can change, and nothing is written before the page has verified.
+int patch_last_page(std::streambuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out);
 
 }  // namespace kestrune

@@ -56,6 +56,23 @@ int patch_path(const std::filesystem::path& path, std::ostream& out)
 
 int patch_file(std::filebuf& file, std::ostream& out)
 {
+    // The close writes out whatever the stream still holds: only then is the patch done. It is
+    // closed here on every path, so that a write that failed is not retried unseen later.
+    const int status = patch_stream(file, out);
+    const bool closed = file.close() != nullptr;
+    if (status != 0) {
+        return 1;
+    }
+    if (!closed) {
+        out << message::write_failed;
+        return 1;
+    }
+    out << message::patched;
+    return 0;
+}
+
+int patch_stream(std::streambuf& file, std::ostream& out)
+{
     ogg_page_header header{};
     const auto stream = identify_stream(file, header, out);
     if (!stream) {
