@@ -1,0 +1,128 @@
+// The page's entry point. The worker (worker.js) calls kestrune_patch with the size of the file the
+// user chose; the tool's own code then runs on it, reading what it asks for through read_file,
+// which the worker serves from the File with FileReaderSync. Nothing is written to the file: the
+// one header write is kept, and the worker splices it into the copy the user downloads.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "patcher/messages.h"
+#include "patcher/patcher.h"
+
+// Copies up to `length` bytes from offset `offset` of the chosen file into `into`; returns the
+// count copied, fewer at the end of the file, or -1 when the read fails.
+EM_JS(int, read_file, (double offset, int length, std::uint8_t* into), {
+    return Module.readFile(offset, length, into);
+});
+
+namespace {
+
+// A read-only view of the chosen file whose writes are kept in memory: reads come from the File in
+// blocks, and positions are 64-bit (a double carries them exactly up to 2^53 bytes).
+class file_view : public std::streambuf {
+public:
+    explicit file_view(std::int64_t size) : size_(size) {}
+
+    // The bytes written and where they go; the tool writes at most one page header.
+    std::int64_t written_at = -1;
+    std::vector<std::uint8_t> written;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        position_ = tell();
+        const auto wanted = static_cast<int>(std::min<std::int64_t>(block_size, size_ - position_));
+        const int got = wanted > 0 ? read_file(static_cast<double>(position_), wanted, block_) : 0;
+        if (got <= 0) {
+            setg(nullptr, nullptr, nullptr);
+            return traits_type::eof();
+        }
+        auto* begin = reinterpret_cast<char*>(block_);
+        setg(begin, begin, begin + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        const std::int64_t base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::end ? size_ : tell();
+        return seek(base + off);
+    }
+
+    pos_type seekpos(pos_type pos, std::ios_base::openmode) override { return seek(pos); }
+
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        // The tool writes one header, at the place it last sought.
+        const std::int64_t at = tell();
+        if (written_at >= 0 || count <= 0 || at + count > size_) {
+            return 0;
+        }
+        written_at = at;
+        written.assign(bytes, bytes + count);
+        return count;
+    }
+
+private:
+    static constexpr int block_size = 64 * 1024;
+
+    [[nodiscard]] std::int64_t tell() const { return position_ + (gptr() - eback()); }
+
+    pos_type seek(std::int64_t target)
+    {
+        if (target < 0 || target > size_) {
+            return pos_type(off_type(-1));
+        }
+        setg(nullptr, nullptr, nullptr);
+        position_ = target;
+        return pos_type(off_type(target));
+    }
+
+    std::int64_t size_;
+    std::int64_t position_ = 0;  // the file offset of the get area's first byte
+    std::uint8_t block_[block_size]{};
+};
+
+// What one run gives the page: the lines, the status, and the header to splice in.
+struct result {
+    int status = 1;
+    std::string lines;
+    double patch_offset = -1;
+    std::vector<std::uint8_t> patch;
+};
+
+}  // namespace
+
+extern "C" {
+
+// Runs the tool on the chosen file of `size` bytes. The caller frees the result.
+EMSCRIPTEN_KEEPALIVE result* kestrune_patch(double size)
+{
+    auto* run = new result;
+    file_view file(static_cast<std::int64_t>(size));
+    std::ostringstream out;
+    run->status = kestrune::patch_stream(file, out);
+    if (run->status == 0) {
+        out << kestrune::message::patched;
+        run->patch_offset = static_cast<double>(file.written_at);
+        run->patch = std::move(file.written);
+    }
+    run->lines = out.str();
+    return run;
+}
+
+EMSCRIPTEN_KEEPALIVE int kestrune_status(const result* run) { return run->status; }
+EMSCRIPTEN_KEEPALIVE const char* kestrune_lines(const result* run) { return run->lines.c_str(); }
+EMSCRIPTEN_KEEPALIVE double kestrune_patch_offset(const result* run) { return run->patch_offset; }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kestrune_patch_bytes(const result* run) { return run->patch.data(); }
+EMSCRIPTEN_KEEPALIVE int kestrune_patch_length(const result* run) { return static_cast<int>(run->patch.size()); }
+EMSCRIPTEN_KEEPALIVE void kestrune_free(result* run) { delete run; }
+
+}  // extern "C"
