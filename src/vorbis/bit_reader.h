@@ -21,13 +21,15 @@ public:
         if (!skip(count)) {
             return 0;
         }
+        // The bytes that hold the field, at most five, all inside the packet since the skip succeeded.
         const std::uint64_t first = bit_ - count;
-        std::uint64_t window = 0;
         const auto byte = static_cast<std::size_t>(first / 8U);
-        for (std::size_t k = 0; k < 5 && byte + k < bytes_.size(); ++k) {
+        const auto shift = static_cast<unsigned>(first % 8U);
+        std::uint64_t window = 0;
+        for (std::size_t k = 0; k < (shift + count + 7U) / 8U; ++k) {
             window |= std::uint64_t{bytes_[byte + k]} << (8U * k);
         }
-        return static_cast<std::uint32_t>((window >> (first % 8U)) & ((std::uint64_t{1} << count) - 1U));
+        return static_cast<std::uint32_t>((window >> shift) & ((std::uint64_t{1} << count) - 1U));
     }
 
     // Passes over `count` bits; false, and exhausted, when fewer are left.

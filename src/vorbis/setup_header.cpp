@@ -49,11 +49,14 @@ bool skip_codebook(bit_reader& bits)
     if (ilog(dimensions) + ilog(entries) > 24) {
         return false;
     }
-    if (bits.read(1) == 0) {  // unordered: one length per entry, sparse books flag each entry
-        const bool sparse = bits.read(1) != 0;
-        for (std::uint32_t i = 0; i < entries && !bits.exhausted(); ++i) {
-            if (!sparse || bits.read(1) != 0) {
-                bits.read(5);
+    if (bits.read(1) == 0) {  // unordered: a 5-bit length per entry; a sparse book flags each entry first
+        if (bits.read(1) == 0) {
+            bits.skip(std::uint64_t{entries} * 5U);
+        } else {
+            for (std::uint32_t i = 0; i < entries && !bits.exhausted(); ++i) {
+                if (bits.read(1) != 0) {
+                    bits.read(5);
+                }
             }
         }
     } else {  // ordered: runs of entries with lengths that grow by one
