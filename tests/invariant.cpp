@@ -59,8 +59,9 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
     }
     const std::string capture("OggS\0", 5);
     for (auto later = before.find(capture, page + 1); later != std::string::npos; later = before.find(capture, later + 1)) {
-        if (page_verifies(before, later) && get_le(before, later + 14, 4) == serial &&
-            get_le(before, later + 6, 8) != ~std::uint64_t{0}) {
+        // The checksum last: it is the costly test.
+        if (later + 27 <= before.size() && get_le(before, later + 14, 4) == serial &&
+            get_le(before, later + 6, 8) != ~std::uint64_t{0} && page_verifies(before, later)) {
             return "the stream's page at " + std::to_string(later) + " above the patched page" + where +
                    " carries a position";
         }
