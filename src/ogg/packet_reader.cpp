@@ -8,6 +8,7 @@
 #include "ogg/seek.h"
 
 namespace kestrune {
+
 packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit)
     : stream_(stream), serial_(serial), limit_(limit)
 {

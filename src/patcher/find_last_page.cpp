@@ -6,9 +6,9 @@
 
 #include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
+#include "ogg/seek.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
-#include "ogg/seek.h"
 
 namespace kestrune {
 namespace {

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <new>
 
@@ -9,12 +8,6 @@
 #include "vorbis/identification.h"
 
 namespace kestrune {
-namespace {
-
-// Prefix, channels and rate come to 16 bytes; below 30 the page cannot hold an identification header.
-constexpr std::uint32_t min_first_body_length = 30;
-
-}  // namespace
 
 std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, std::ostream& out)
 {
@@ -30,7 +23,8 @@ std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_he
 
     std::uint32_t header_length = 0;
     const std::uint32_t body_length = read_segment_table(stream, header, header_length);
-    if (body_length < min_first_body_length) {
+    // Below the identification header's 30 bytes the page cannot hold one.
+    if (body_length < identification_length) {
         out << message::not_ogg;
         return std::nullopt;
     }

@@ -1,8 +1,8 @@
 #include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
+#include "ogg/seek.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
-#include "ogg/seek.h"
 #include "vorbis/stream_start.h"
 
 namespace kestrune {

@@ -17,7 +17,7 @@ namespace {
 // file cannot make the tool hold a huge packet in memory.
 constexpr std::size_t max_setup_length = std::size_t{4} * 1024 * 1024;
 
-// The block size of an audio packet whose first byte is `first`: its first bit is 0 and the next
+// The block size of an audio packet, from its first byte: its first bit is 0 and the next
 // ilog(modes - 1) bits choose a mode, whose block flag chooses the size. Nothing for an empty
 // packet, one whose first bit is 1, or a mode out of range.
 std::optional<std::uint32_t> block_size(std::span<const std::uint8_t> packet, const std::vector<std::uint8_t>& modes,
