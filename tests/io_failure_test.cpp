@@ -150,11 +150,9 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
         EXPECT_EQ(file.contents(), contents) << fail_at;
         outputs.insert(out.str());
     }
-    EXPECT_GT(fail_at, 3) << "block, header and body reads were each failed";
-    // Depending on where the read fails: the block or the header, or the body while verifying the
-    // page. The body is read once: the new checksum is derived from the verified one.
-    EXPECT_EQ(outputs, (std::set<std::string>{"Audio sample rate is 44100.\nCould not read last ogg header.\n",
-                                              "Audio sample rate is 44100.\nCould not calculate crc.\n"}));
+    EXPECT_GT(fail_at, 1) << "the tail's block read was failed";
+    // The tail is read in blocks, once: a failed read there leaves nothing to verify the page with.
+    EXPECT_EQ(outputs, (std::set<std::string>{"Audio sample rate is 44100.\nCould not read last ogg header.\n"}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "ogg/page_crc.h"
@@ -8,8 +7,6 @@
 
 namespace {
 
-using kestrune::ogg_page_header;
-using kestrune::page_crc;
 using kestrune::page_crc_table;
 
 std::span<const std::uint8_t> bytes_of(std::string_view s)
@@ -95,81 +92,36 @@ TEST(PageCrcAfterChange, EqualsDirectComputationOfTheChangedPage)
     }
 }
 
-// Splits a page into the header buffer and a stream standing at its body, as the tool reads them.
-struct split_page {
-    ogg_page_header header{};
-    std::uint32_t header_length = 0;
-    std::uint32_t body_length = 0;
-    std::stringbuf body;
-};
-
-void split(const std::string& page, split_page& out)
+// The register run backwards over sixteen bytes is the register before them, from any register.
+TEST(PageCrcBack16, UndoesFeedingSixteenBytes)
 {
-    out.header_length = 27U + static_cast<unsigned char>(page[26]);
-    std::copy_n(page.begin(), out.header_length, out.header.begin());
-    out.body_length = static_cast<std::uint32_t>(page.size()) - out.header_length;
-    out.body.str(page.substr(out.header_length));
-}
-
-TEST(PageCrc, ReproducesTheStoredChecksumOfAPage)
-{
-    for (const std::size_t body_size : {std::size_t{1}, std::size_t{4096}, std::size_t{4097}, std::size_t{255 * 255}}) {
-        test::page_fields fields;
-        fields.granule = 0x0123456789ABCDEFU;
-        fields.body = test::filler(body_size, 7);
-        const auto page = test::build_page(fields);
-        split_page p;
-        split(page, p);
-        std::ostringstream out;
-
-        EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length, p.body, out), test::get_le(page, 22, 4))
-            << body_size;
-        EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(p.body.sgetc(), std::char_traits<char>::eof()) << "the whole body is read";
+    for (const std::uint32_t before : {0U, 1U, 0x80000000U, 0xDEADBEEFU, 0xFFFFFFFFU}) {
+        for (const std::uint8_t seed : {std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{3}}) {
+            const std::string chunk = test::filler(16, seed);
+            const std::span<const std::uint8_t, 16> bytes(bytes_of(chunk).data(), 16);
+            EXPECT_EQ(kestrune::page_crc_back16(kestrune::page_crc_update(before, bytes), bytes), before)
+                << std::hex << before;
+        }
     }
 }
 
-TEST(PageCrc, OldChecksumFieldHasNoInfluence)
+// The product of two registers agrees with the bit-at-a-time product from the generator.
+TEST(PageCrcMultiply, AgreesWithShiftAndAdd)
 {
-    test::page_fields fields;
-    fields.body = "some body";
-    fields.checksum = 0xFFFFFFFFU;
-    split_page p;
-    split(test::build_page(fields), p);
-    std::ostringstream out;
-
-    fields.checksum.reset();
-    EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length, p.body, out),
-              test::get_le(test::build_page(fields), 22, 4));
-    EXPECT_EQ(test::get_le({reinterpret_cast<const char*>(p.header.data()), 27}, 22, 4), 0U) << "field zeroed";
-}
-
-TEST(PageCrc, EmptyBodyCoversHeaderAloneAndReadsNothing)
-{
-    test::page_fields fields;
-    fields.lacing = std::vector<std::uint8_t>{};
-    const auto page = test::build_page(fields);
-    split_page p;
-    split(page + "next", p);
-    std::ostringstream out;
-
-    EXPECT_EQ(page_crc(p.header, p.header_length, 0, p.body, out), test::bitwise_crc(page.substr(0, 22) + std::string(5, '\0')));
-    EXPECT_EQ(p.body.sgetc(), 'n');
-}
-
-TEST(PageCrc, BodyCutShortSaysSoOnceAndGivesNothing)
-{
-    test::page_fields fields;
-    fields.body = test::filler(5000);
-    const auto page = test::build_page(fields);
-    split_page p;
-    split(page.substr(0, page.size() - 1), p);
-    std::ostringstream out;
-
-    EXPECT_EQ(page_crc(p.header, p.header_length, p.body_length + 1, p.body, out), std::nullopt);
-    EXPECT_EQ(out.str(), "Could not calculate crc.\n");
-    for (std::size_t i = 22; i < 26; ++i) {
-        EXPECT_EQ(p.header[i], 0);
+    const auto slow = [](std::uint32_t a, std::uint32_t b) {
+        std::uint32_t product = 0;
+        for (int bit = 31; bit >= 0; --bit) {
+            product = kestrune::times_x(product);
+            if (((b >> static_cast<unsigned>(bit)) & 1U) != 0) {
+                product ^= a;
+            }
+        }
+        return product;
+    };
+    for (const std::uint32_t a : {0U, 1U, 2U, 0x04C11DB7U, 0x80000000U, 0xDEADBEEFU, 0xFFFFFFFFU}) {
+        for (const std::uint32_t b : {0U, 1U, 0x100U, 0x12345678U, 0x80000001U, 0xFFFFFFFFU}) {
+            EXPECT_EQ(kestrune::page_crc_multiply(a, b), slow(a, b)) << std::hex << a << " " << b;
+        }
     }
 }
 

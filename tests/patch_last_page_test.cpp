@@ -93,11 +93,41 @@ std::vector<patch_case> cases()
     const auto chained = "Chained ogg files are not supported.\n";
 
     std::string high_granule = audio_page((0xABCDULL << 48U) | (200ULL * rate), filler(100));
+    const std::string no_last_page = "Could not find last ogg page.\n";
+    // The stream's last page at 300 s, whose body holds `inner` whole between filler bytes.
+    const auto hiding = [](const std::string& inner, std::uint32_t sequence) {
+        return audio_page(300ULL * rate, filler(30) + inner + filler(20), sequence);
+    };
+    std::string damaged_hiding = hiding(audio_page(250ULL * rate, filler(40), 5), 2);
+    damaged_hiding[27 + 1 + 5] ^= 1;  // in the outer page's body, before the inner page
 
     return {
         {"MinimalFilePageAt58", first + two_hundred, old_length(200) + patched_line, at},
         {"OldLengthRoundsDown", first + audio_page(10ULL * rate + rate - 1, filler(100)), old_length(10) + patched_line, at},
-        {"GranuleBytes12And13NeitherReadNorChanged", first + high_granule, old_length(200) + patched_line, at},
+        // Six bytes are written: a position that needs bytes 12 and 13, or a negative one, is refused.
+        {"PositionBeyondSixBytesRefused", first + high_granule, no_last_page, std::nullopt},
+        {"NegativePositionRefused", first + two_hundred + audio_page(no_position - 1, filler(100), 2), no_last_page,
+         std::nullopt},
+        {"AllFFButTheTopByteRefused", first + audio_page(0x7FFFFFFFFFFFFFFFULL, filler(100)), no_last_page, std::nullopt},
+        // A page at position 0 ends no sample: header pages, and the end page of a stream without audio.
+        {"OnlyHeaderPagesAtPositionZero", first + audio_page(0, test::vorbis_comment_body()), no_last_page, std::nullopt},
+        {"EndPageAtPositionZero", first + audio_page(0, test::vorbis_comment_body()) + empty_page(0, {0}), no_last_page,
+         std::nullopt},
+        {"PositionZeroPassedOver", first + two_hundred + audio_page(0, filler(100), 2), old_length(200) + patched_line, at},
+        // Bytes inside a page's body that form a whole verified page are no page.
+        {"HiddenPageInLastPageBody", first + two_hundred + hiding(audio_page(250ULL * rate, filler(40), 5), 2),
+         old_length(300) + patched_line, at + two_hundred.size()},
+        {"HiddenPageInOtherStreamPageBody",
+         first + two_hundred + stream_page(other_serial, 5000, filler(30) + audio_page(250ULL * rate, filler(40), 5) + filler(20)),
+         old_length(200) + patched_line, at},
+        {"HiddenChainedPageIsNoPage",
+         first + two_hundred + hiding(stream_page(other_serial, 0, test::vorbis_id_body(8000), 2), 2),
+         old_length(300) + patched_line, at + two_hundred.size()},
+        {"PageInsideDamagedPageIsAPage", first + two_hundred + damaged_hiding, old_length(250) + patched_line,
+         at + two_hundred.size() + 27 + 1 + 30},
+        {"PagesSideBySideAreNotInsideEachOther",
+         first + two_hundred + audio_page(300ULL * rate, filler(40), 2) + audio_page(301ULL * rate, filler(40), 3),
+         old_length(301) + patched_line, at + two_hundred.size() + 27 + 1 + 40},
         {"OldLengthIsFull64BitQuotient", first + audio_page((1ULL << 48U) - 1, filler(100)),
          "Old song length:6382652533 seconds.\n" + patched_line, at},
         {"VersionOneCapturePassedOver", first + two_hundred + "OggS\x01" + filler(30), old_length(200) + patched_line, at},
@@ -148,8 +178,6 @@ std::vector<patch_case> cases()
          old_length(200) + patched_line, at},
         {"OnlyNoPositionPageAfterFirst", first + audio_page(no_position, filler(100)),
          "Could not find last ogg page.\n", std::nullopt},
-        {"AllFFButTheTopByteIsAPosition", first + audio_page(0x7FFFFFFFFFFFFFFFULL, filler(100)),
-         "Old song length:6382652533 seconds.\n" + patched_line, at},
         // Chained: a stream begins again above the last page.
         {"ChainedLinkWithOtherSerial", first + two_hundred + second_link, chained, std::nullopt},
         {"ChainedLinkWithOnlyItsFirstPage", first + two_hundred + stream_page(other_serial, 0, test::vorbis_id_body(8000), 2),
@@ -211,7 +239,7 @@ TEST(PatchLastPageRates, NewGranuleIsRateTimes105)
     for (const std::uint32_t r : {1U, 8000U, 96000U, 0xFFFFFFFFU}) {
         page_fields id;
         id.body = test::vorbis_id_body(r);
-        const std::string contents = build_page(id) + audio_page(0, filler(50));
+        const std::string contents = build_page(id) + audio_page(1, filler(50));
         const test::temp_file file(contents);
 
         const auto result = test::run_tool({file.path()});

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "ogg/page_crc.h"
+#include "ogg/page_check.h"
 #include "ogg_builder.h"
 #include "patch_expectations.h"
 #include "stream_start_cases.h"
@@ -223,24 +223,28 @@ std::vector<std::string> all_fixture_files()
     return files;
 }
 
-// Every page that a real encoder wrote carries the checksum that page_crc computes for it.
-TEST(RealFilesFolder, PageCrcReproducesEveryStoredChecksum)
+// Every page that a real encoder wrote verifies, by its extent and checksum, and fails when any
+// byte of it changes.
+TEST(RealFilesFolder, EveryPageVerifies)
 {
     for (const auto& file : all_fixture_files()) {
-        const std::string bytes = test::read_file(data_dir / file);
+        std::string bytes = test::read_file(data_dir / file);
         for (const auto& page : sync_pages(bytes).pages) {
-            const auto offset = page.offset;
-            kestrune::ogg_page_header header{};
-            const std::uint32_t header_length = 27U + static_cast<unsigned char>(bytes[offset + 26]);
-            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), header_length, header.begin());
-            std::uint32_t body_length = 0;
-            for (std::uint32_t i = 27; i < header_length; ++i) {
-                body_length += header[i];
-            }
-            std::stringbuf body(bytes.substr(offset + header_length, body_length));
-            std::ostringstream out;
-            EXPECT_EQ(kestrune::page_crc(header, header_length, body_length, body, out), test::get_le(bytes, offset + 22, 4))
-                << file << " page at " << offset;
+            const auto at = page.offset;
+            const auto view = [&] {
+                return std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at);
+            };
+            const auto extent = kestrune::page_extent_at(view(), static_cast<std::int64_t>(bytes.size() - at));
+            ASSERT_TRUE(extent) << file << " page at " << at;
+            const auto verifies = [&] {
+                return kestrune::page_verifies(view().first(extent->header_length),
+                                               view().subspan(extent->header_length, extent->body_length));
+            };
+            EXPECT_TRUE(verifies()) << file << " page at " << at;
+            const auto last = at + static_cast<std::size_t>(extent->length()) - 1;
+            bytes[last] = static_cast<char>(bytes[last] ^ 0x10);
+            EXPECT_FALSE(verifies()) << file << " page at " << at << ", last byte changed";
+            bytes[last] = static_cast<char>(bytes[last] ^ 0x10);
         }
     }
 }

@@ -4,13 +4,13 @@
 #include <span>
 
 #include "ogg/byte_order.h"
-#include "ogg/page_crc.h"
+#include "ogg/page_check.h"
 #include "ogg/seek.h"
 
 namespace kestrune {
 
-packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit)
-    : stream_(stream), serial_(serial), limit_(limit)
+packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified)
+    : stream_(stream), serial_(serial), limit_(limit), verified_(verified)
 {
     stopped_ = !seek_to(stream_, 0);
 }
@@ -19,26 +19,28 @@ bool packet_reader::next_page()
 {
     while (!stopped_) {
         stopped_ = true;  // until this page has proved whole and in order
-        constexpr auto fixed = static_cast<std::streamsize>(fixed_header_length);
-        if (position_ + static_cast<std::int64_t>(lacing_offset) > limit_ ||
-            stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed ||
-            !std::equal(capture_pattern.begin(), capture_pattern.end(), header_.begin() + capture_offset)) {
+        constexpr auto fixed = static_cast<std::streamsize>(lacing_offset);
+        if (position_ + fixed > limit_ || stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed) {
             return false;
         }
-        std::uint32_t header_length = 0;
-        const std::uint32_t body_length = read_segment_table(stream_, header_, header_length);
-        if (header_length == 0 || position_ + std::int64_t{header_length} + std::int64_t{body_length} > limit_) {
+        const auto segments = static_cast<std::streamsize>(header_[segment_count_offset]);
+        if (stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
             return false;
         }
+        const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
+        const auto extent = page_extent_at(header, limit_ - position_);
+        if (!extent) {
+            return false;
+        }
+        const std::uint32_t header_length = extent->header_length;
+        const std::uint32_t body_length = extent->body_length;
         body_.resize(body_length);
         const auto length = static_cast<std::streamsize>(body_length);
         if (stream_.sgetn(reinterpret_cast<char*>(body_.data()), length) != length) {
             return false;
         }
-        const auto checksum = std::span(header_).subspan(checksum_offset, checksum_width);
-        const auto stored = read_le(checksum);
-        write_le(checksum, 0);
-        if (page_crc_update(page_crc_update(0, std::span(header_).first(header_length)), body_) != stored) {
+        // The page that the backward scan verified is not checked a second time.
+        if (position_ != verified_ && !page_verifies(header, body_)) {
             return false;
         }
         position_ += std::int64_t{header_length} + std::int64_t{body_length};

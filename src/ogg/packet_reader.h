@@ -17,10 +17,10 @@ namespace kestrune {
 // in progress is dropped, and so is the rest of a packet that the page after the gap continues;
 // gaps() counts them. The reader stops for good at the first irregularity: bytes that are no
 // verified page, a page that would run past `limit`, or a continuation flag that disagrees with
-// the packet in progress.
+// the packet in progress. The page at `verified`, whose checksum is known to match, is not checked again.
 class packet_reader {
 public:
-    packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit);
+    packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1);
 
     struct packet {
         std::uint64_t size;         // the whole packet's length in bytes
@@ -44,6 +44,7 @@ private:
     std::streambuf& stream_;
     std::uint32_t serial_;
     std::int64_t limit_;
+    std::int64_t verified_;
     std::int64_t position_ = 0;                     // where the next page must begin
     std::optional<std::uint32_t> sequence_;         // of the stream's latest page
     ogg_page_header header_{};

@@ -5,10 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <ostream>
 #include <span>
-#include <streambuf>
 
 #include "ogg/page_header.h"
 
@@ -82,44 +79,112 @@ constexpr std::uint32_t page_crc_update(std::uint32_t crc, std::span<const std::
     return crc;
 }
 
-// The product a·b of two registers, modulo the generator: b's bits from the top, doubling the
-// product at each step and adding `a` where b has a 1.
+// Entry t is t·x^32 modulo the generator for t below 16: what the top four bits of the register
+// contribute once they are shifted out of it.
+constexpr std::array<std::uint32_t, 16> make_nibble_reduction()
+{
+    std::array<std::uint32_t, 16> table{};
+    for (std::uint32_t t = 0; t < table.size(); ++t) {
+        std::uint32_t r = t << 28U;
+        for (int bit = 0; bit < 4; ++bit) {
+            r = times_x(r);
+        }
+        table[t] = r;
+    }
+    return table;
+}
+
+inline constexpr std::array<std::uint32_t, 16> page_crc_nibble_reduction = make_nibble_reduction();
+
+// The product a·b of two registers, modulo the generator: b's bits four at a time from the top,
+// multiplying the product by x^4 and adding the multiple of `a` that the four bits select.
 constexpr std::uint32_t page_crc_multiply(std::uint32_t a, std::uint32_t b)
 {
+    std::array<std::uint32_t, 16> multiples{};
+    multiples[1] = a;
+    multiples[2] = times_x(a);
+    multiples[4] = times_x(multiples[2]);
+    multiples[8] = times_x(multiples[4]);
+    for (std::uint32_t i = 3; i < multiples.size(); ++i) {
+        const std::uint32_t low = i & (~i + 1U);  // the lowest set bit
+        multiples[i] = multiples[low] ^ multiples[i ^ low];
+    }
     std::uint32_t product = 0;
-    for (int bit = 31; bit >= 0; --bit) {
-        product = times_x(product);
-        if (((b >> static_cast<unsigned>(bit)) & 1U) != 0) {
-            product ^= a;
-        }
+    for (unsigned shift = 32; shift > 0;) {
+        shift -= 4;
+        product = (product << 4U) ^ page_crc_nibble_reduction[product >> 28U] ^ multiples[(b >> shift) & 0xFU];
     }
     return product;
 }
 
-// Entry k is x^(8·2^k) modulo the generator: what the register is multiplied by when 2^k zero
-// bytes are fed. Each entry is the square of the one before.
-constexpr std::array<std::uint32_t, 64> make_zero_byte_powers()
+// Entry [k][d] is x^(8·d·256^k) modulo the generator: what the register is multiplied by when
+// d·256^k zero bytes are fed. A count of zero bytes then costs one product per non-zero byte of it.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> make_zero_byte_powers()
 {
-    std::array<std::uint32_t, 64> powers{};
-    powers[0] = 0x100;  // x^8
-    for (std::size_t k = 1; k < powers.size(); ++k) {
-        powers[k] = page_crc_multiply(powers[k - 1], powers[k - 1]);
+    std::array<std::array<std::uint32_t, 256>, 8> powers{};
+    std::uint32_t unit = 0x100;  // x^8, one zero byte
+    for (auto& digit : powers) {
+        digit[0] = 1;
+        for (std::size_t d = 1; d < digit.size(); ++d) {
+            digit[d] = page_crc_multiply(digit[d - 1], unit);
+        }
+        unit = page_crc_multiply(digit[255], unit);  // x^(8·256^(k+1))
     }
     return powers;
 }
 
-inline constexpr std::array<std::uint32_t, 64> page_crc_zero_byte_powers = make_zero_byte_powers();
+inline constexpr std::array<std::array<std::uint32_t, 256>, 8> page_crc_zero_byte_powers = make_zero_byte_powers();
 
-// The register after `count` zero bytes are fed into `crc`, in one multiplication per set bit of
-// `count` instead of one step per byte.
+// The register after `count` zero bytes are fed into `crc`: one multiplication per non-zero byte of
+// `count` instead of one step per zero byte.
 constexpr std::uint32_t page_crc_zeros(std::uint32_t crc, std::uint64_t count)
 {
-    for (std::size_t k = 0; count != 0; ++k, count >>= 1U) {
-        if ((count & 1U) != 0) {
-            crc = page_crc_multiply(crc, page_crc_zero_byte_powers[k]);
+    for (std::size_t k = 0; count != 0; ++k, count >>= 8U) {
+        if ((count & 0xFFU) != 0) {
+            crc = page_crc_multiply(crc, page_crc_zero_byte_powers[k][count & 0xFFU]);
         }
     }
     return crc;
+}
+
+// x^-128 modulo the generator, the inverse of feeding sixteen zero bytes. The generator's constant
+// term is 1, so x·((generator - 1) / x) = 1 modulo it: x^-1 is the generator without its constant
+// term, shifted right once; squared seven times it is x^-128.
+constexpr std::uint32_t make_inverse_of_16_zero_bytes()
+{
+    std::uint32_t power = (page_crc_polynomial >> 1U) | 0x80000000U;
+    for (int squaring = 0; squaring < 7; ++squaring) {
+        power = page_crc_multiply(power, power);
+    }
+    return power;
+}
+
+inline constexpr std::uint32_t page_crc_inverse_16 = make_inverse_of_16_zero_bytes();
+static_assert(page_crc_multiply(page_crc_inverse_16, page_crc_zeros(1, 16)) == 1);
+
+// Entry [j][v] is v·x^(8j)·x^-128: byte j of a register (j = 3 the top) multiplied by x^-128, so
+// a register is multiplied by x^-128 in four look-ups.
+constexpr std::array<std::array<std::uint32_t, 256>, 4> make_inverse_16_table()
+{
+    std::array<std::array<std::uint32_t, 256>, 4> table{};
+    for (std::uint32_t j = 0; j < table.size(); ++j) {
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            table[j][v] = page_crc_multiply(v << (8U * j), page_crc_inverse_16);
+        }
+    }
+    return table;
+}
+
+inline constexpr std::array<std::array<std::uint32_t, 256>, 4> page_crc_inverse_16_table = make_inverse_16_table();
+
+// The register before the sixteen `bytes` were fed, given `after`, the register after them:
+// page_crc_update(page_crc_back16(after, bytes), bytes) == after. Feeding adds the bytes' own
+// checksum to the register times x^128, so it is taken away and the rest divided by x^128.
+constexpr std::uint32_t page_crc_back16(std::uint32_t after, std::span<const std::uint8_t, 16> bytes)
+{
+    const std::uint32_t r = after ^ page_crc_update(0, bytes);
+    const auto& t = page_crc_inverse_16_table;
+    return t[3][r >> 24U] ^ t[2][(r >> 16U) & 0xFFU] ^ t[1][(r >> 8U) & 0xFFU] ^ t[0][r & 0xFFU];
 }
 
 // The checksum of a page whose header changed from `before` to `after` (same length, same checksum
@@ -128,11 +193,5 @@ constexpr std::uint32_t page_crc_zeros(std::uint32_t crc, std::uint64_t count)
 // the body need not be read again.
 std::uint32_t page_crc_after_change(std::uint32_t crc, std::span<const std::uint8_t> before,
                                     std::span<const std::uint8_t> after, std::uint32_t body_length);
-
-// Checksum of a page whose first header_length bytes lie in `header` and whose body_length body
-// bytes are read from `stream`, standing at the first body byte; it is left behind the last byte read.
-// Zeroes header bytes 22-25 first. A body cut short prints "Could not calculate crc." and gives nothing.
-std::optional<std::uint32_t> page_crc(ogg_page_header& header, std::uint32_t header_length,
-                                      std::uint32_t body_length, std::streambuf& stream, std::ostream& out);
 
 }  // namespace kestrune

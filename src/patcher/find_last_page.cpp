@@ -1,98 +1,95 @@
 #include <algorithm>
-#include <memory>
-#include <new>
+#include <deque>
 #include <string_view>
 #include <vector>
 
 #include "ogg/byte_order.h"
-#include "ogg/page_crc.h"
-#include "ogg/seek.h"
+#include "ogg/page_check.h"
+#include "ogg/tail_window.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
 
 namespace kestrune {
 namespace {
 
-// The smallest first page the tool accepts (27 + 1 + 30 bytes) ends here: no page can start lower.
+// The smallest first page the tool accepts (27 + 1 + 30 bytes) ends here: no last page starts lower.
 constexpr std::int64_t lowest_candidate = 58;
-// The first candidate lies this many bytes before the end of the file.
-constexpr std::int64_t first_candidate_from_end = 6;
-// The tail is read in blocks this large: one holds the largest page (27 + 255 + 255 × 255 bytes).
-constexpr std::int64_t block_size = std::int64_t{66} * 1024;
-constexpr auto pattern_length = static_cast<std::int64_t>(capture_length);
 
-enum class verdict { page, not_a_page, unreadable, checksum_unreadable };
-
-// Reads the header, segment table and body of the candidate page at `position`, whose first five
-// bytes matched the capture pattern, and compares its checksum with the one it stores. A page whose
-// header, lacing values or body would run past `end` is no page: a file cut short inside its last
-// page keeps the pages below it. On a match `header` holds the page header as stored and `page`
-// says where it lies; the unreadable verdicts mean a read failed inside the file.
-verdict check_candidate(std::streambuf& stream, std::int64_t position, std::int64_t end, ogg_page_header& header,
-                        last_page& page, std::ostream& out)
-{
-    constexpr auto rest = static_cast<std::streamsize>(fixed_header_length - capture_length);
-    if (position + static_cast<std::int64_t>(lacing_offset) > end) {
-        return verdict::not_a_page;
-    }
-    std::copy(capture_pattern.begin(), capture_pattern.end(), header.begin() + capture_offset);
-    if (!seek_to(stream, position + pattern_length) ||
-        stream.sgetn(reinterpret_cast<char*>(header.data() + capture_length), rest) != rest) {
-        return verdict::unreadable;
-    }
-    header[segment_count_offset] = 0;
-    std::uint32_t header_length = 0;
-    const std::uint32_t body_length = read_segment_table(stream, header, header_length);
-    if (header_length == 0) {
-        // Lacing values that would run past the end make no page; any other short read failed.
-        const auto lacing_end = position + static_cast<std::int64_t>(lacing_offset) + header[segment_count_offset];
-        return lacing_end > end ? verdict::not_a_page : verdict::unreadable;
-    }
-    if (position + std::int64_t{header_length} + std::int64_t{body_length} > end) {
-        return verdict::not_a_page;
-    }
-
-    // A page with an empty body is a page too: its checksum covers its header alone.
-    const auto checksum = std::span(header).subspan(checksum_offset, checksum_width);
-    const auto stored = read_le(checksum);
-    const auto computed = page_crc(header, header_length, body_length, stream, out);
-    if (!computed) {
-        return verdict::checksum_unreadable;
-    }
-    if (*computed != stored) {
-        return verdict::not_a_page;
-    }
-    write_le(checksum, stored);
-    page = {position, header_length, body_length};
-    return verdict::page;
-}
-
-// One block of the file's tail and the offsets in it at which the capture pattern starts, in
-// ascending order; candidates are taken from the back.
-struct tail_block {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::int64_t start = 0;
-    std::vector<std::int64_t> matches;
+// An offset at which the capture pattern starts, and what is known of the page it may begin.
+struct candidate {
+    std::int64_t position;
+    std::optional<page_extent> extent;  // nothing when it would not lie whole in the file
+    enum class check : std::uint8_t { unknown, verified, failed } state = check::unknown;
 };
 
-// Reads the bytes from max(lowest_candidate, end - block_size) up to `end` into `block` and lists
-// the pattern's starts among them. The stream is left behind the block; false when it can't be read.
-bool load_block(std::streambuf& stream, tail_block& block, std::int64_t end)
+// A verified page that may lie around candidates above it: its body covers every offset below `end`.
+struct cover {
+    std::int64_t position;
+    std::int64_t end;
+};
+
+// Whether the candidate lies whole in the file and its stored checksum matches it, checked once.
+bool verifies(tail_window& window, candidate& c)
 {
-    block.start = std::max(lowest_candidate, end - block_size);
-    const auto length = static_cast<std::streamsize>(end - block.start);
-    auto* bytes = reinterpret_cast<char*>(block.bytes.get());
-    if (!seek_to(stream, block.start) || stream.sgetn(bytes, length) != length) {
-        return false;
+    if (c.extent && c.state == candidate::check::unknown) {
+        const auto header = window.bytes(c.position, c.extent->header_length);
+        const auto crc = window.feed(fixed_header_crc(header), c.position + static_cast<std::int64_t>(segment_count_offset),
+                                     c.position + c.extent->length());
+        c.state = crc == stored_crc(header) ? candidate::check::verified : candidate::check::failed;
     }
-    // A forward search finds the pattern's first byte with memchr, far faster than a byte loop.
-    const std::string_view text(bytes, static_cast<std::size_t>(length));
+    return c.state == candidate::check::verified;
+}
+
+enum class outcome { look_lower, found, chained, out_of_range };
+
+// Decides whether `c` is the stream's last page, once every verified page that could lie around it
+// is in `covers` (those that start less than one largest page below it). A verified candidate that
+// a lower page's body covers is no page: bytes inside a packet that happen to form one.
+outcome decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg_page_header& header,
+               std::uint32_t serial)
+{
+    if (!verifies(window, c)) {
+        return outcome::look_lower;  // chance bytes inside a packet, a damaged or a cut page
+    }
+    while (!covers.empty() && covers.front().position >= c.position) {
+        covers.pop_front();
+    }
+    if (!covers.empty() && covers.front().end > c.position) {
+        return outcome::look_lower;
+    }
+    const auto stored = window.bytes(c.position, c.extent->header_length);
+    std::copy(stored.begin(), stored.end(), header.begin());
+
+    // A page that begins a stream above the last one: a new link of a chained file begins here,
+    // and its rate may differ from the first page's.
+    if ((header[flags_offset] & begins_stream_flag) != 0) {
+        return outcome::chained;
+    }
+    // Pages of other multiplexed streams give no length, nor do pages on which no packet ends
+    // (-1) or that end no sample (0, as the header pages do).
+    const auto page_serial = read_le(std::span(header).subspan(serial_offset, serial_width));
+    const auto granule = read_le(std::span(header).subspan(granule_offset, granule_width));
+    if (page_serial != serial || granule == no_granule_position || granule == 0) {
+        return outcome::look_lower;
+    }
+    // Six bytes are written: a position beyond them (or a negative one) would keep its top bytes.
+    const auto top = read_le(std::span(header).subspan(granule_offset + granule_patch_width,
+                                                       granule_width - granule_patch_width));
+    return top == 0 ? outcome::found : outcome::out_of_range;
+}
+
+// The offsets in [from, to) at which the capture pattern starts, in ascending order; the pattern
+// may run on into the bytes held above `to`.
+void find_patterns(const tail_window& window, std::int64_t from, std::int64_t to, std::vector<std::int64_t>& found)
+{
+    const auto bytes = window.bytes(from, to - from + static_cast<std::int64_t>(capture_length) - 1);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::string_view pattern(reinterpret_cast<const char*>(capture_pattern.data()), capture_pattern.size());
-    block.matches.clear();
+    found.clear();
+    // A forward search finds the pattern's first byte with memchr, far faster than a byte loop.
     for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1)) {
-        block.matches.push_back(block.start + static_cast<std::int64_t>(at));
+        found.push_back(from + static_cast<std::int64_t>(at));
     }
-    return true;
 }
 
 }  // namespace
@@ -100,58 +97,81 @@ bool load_block(std::streambuf& stream, tail_block& block, std::int64_t end)
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         std::ostream& out)
 {
-    const auto end = stream.pubseekoff(0, std::ios::end);
-    tail_block block;
-    block.bytes.reset(new (std::nothrow) std::uint8_t[block_size]);
-    if (end == std::streampos(std::streamoff(-1)) || !block.bytes) {
+    const auto size = stream.pubseekoff(0, std::ios::end);
+    if (size == std::streampos(std::streamoff(-1))) {
+        out << message::cannot_read_last_header;
+        return std::nullopt;
+    }
+    tail_window window(stream, std::streamoff(size));
+    if (!window.usable()) {
         out << message::cannot_read_last_header;
         return std::nullopt;
     }
 
-    // Candidates run from the highest offset down. Each block ends four bytes above the start of
-    // the one before, so a capture pattern that straddles two blocks is still seen whole.
-    std::int64_t block_end = std::streamoff(end) - first_candidate_from_end + pattern_length;
+    // Candidates are decided from the highest offset down. Deciding one needs every verified page
+    // in the largest page's length below it, so the search for patterns runs that far ahead:
+    // `pending` holds the candidates found but not yet decided, highest first, and `covers` the
+    // verified pages among those found that have another pattern inside them, positions and ends
+    // both descending (a page whose end another's passes can cover nothing the other doesn't).
+    std::deque<candidate> pending;
+    std::deque<cover> covers;
+    std::vector<std::int64_t> patterns;  // in the block being searched, not yet looked at
+    std::int64_t above = window.end();   // the nearest pattern above the one looked at
+    std::int64_t searched = window.low();  // every pattern from here up has been looked at
     while (true) {
-        if (block.matches.empty()) {
-            if (block_end - pattern_length < lowest_candidate) {
+        while (!pending.empty() && std::max<std::int64_t>(0, pending.front().position - largest_page_length) >= searched) {
+            candidate c = pending.front();
+            pending.pop_front();
+            switch (decide(window, c, covers, header, serial)) {
+            case outcome::look_lower:
+                continue;
+            case outcome::found:
+                return last_page{c.position, c.extent->header_length, c.extent->body_length};
+            case outcome::chained:
+                out << message::chained;
+                return std::nullopt;
+            case outcome::out_of_range:
                 out << message::no_last_page;
                 return std::nullopt;
             }
-            if (!load_block(stream, block, block_end)) {
+        }
+
+        if (patterns.empty()) {
+            if (window.low() == 0) {
+                out << message::no_last_page;  // every candidate is decided: none was the last page
+                return std::nullopt;
+            }
+            // Kept: the pending candidates' pages, and room for pages that start in the new block.
+            const std::int64_t upper = pending.empty() ? window.low() : pending.front().position;
+            const std::int64_t block_end = window.low();
+            if (window.load_below(upper + largest_page_length) < 0) {
                 out << message::cannot_read_last_header;
                 return std::nullopt;
             }
-            block_end = block.start + pattern_length - 1;
+            find_patterns(window, window.low(), block_end, patterns);
+            if (patterns.empty()) {
+                searched = window.low();
+            }
             continue;
         }
-        const std::int64_t candidate = block.matches.back();
-        block.matches.pop_back();
 
-        last_page page{};
-        switch (check_candidate(stream, candidate, std::streamoff(end), header, page, out)) {
-        case verdict::page:
-            break;
-        case verdict::not_a_page:  // chance bytes inside a packet, a damaged or a cut page: look lower
-            continue;
-        case verdict::unreadable:
-            out << message::cannot_read_last_header;
-            return std::nullopt;
-        case verdict::checksum_unreadable:  // page_crc has said why
-            return std::nullopt;
+        // A pattern with another one inside the page it claims may be a page around that one: it is
+        // verified now. Any other is verified only if it comes to be decided.
+        candidate c{patterns.back(), std::nullopt};
+        patterns.pop_back();
+        c.extent = page_extent_at(window.bytes(c.position, lacing_offset + 255), window.end() - c.position);
+        if (c.extent && above < c.position + c.extent->length() && verifies(window, c)) {
+            const cover around{c.position, c.position + c.extent->length()};
+            while (!covers.empty() && covers.back().end <= around.end) {
+                covers.pop_back();
+            }
+            covers.push_back(around);
         }
-
-        // A page that begins a stream above the last one: a new link of a chained file begins
-        // here, and its rate may differ from the first page's.
-        if ((header[flags_offset] & begins_stream_flag) != 0) {
-            out << message::chained;
-            return std::nullopt;
+        above = c.position;
+        if (c.position >= lowest_candidate) {
+            pending.push_back(c);
         }
-        // Pages of other multiplexed streams, and pages on which no packet ends, give no length.
-        const auto page_serial = read_le(std::span(header).subspan(serial_offset, serial_width));
-        const auto granule = read_le(std::span(header).subspan(granule_offset, granule_width));
-        if (page_serial == serial && granule != no_granule_position) {
-            return page;
-        }
+        searched = patterns.empty() ? window.low() : patterns.back() + 1;
     }
 }
 

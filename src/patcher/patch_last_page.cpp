@@ -27,7 +27,7 @@ int patch_last_page(std::streambuf& file, ogg_page_header& header, const vorbis_
     // Players measure from the stream's first sample. A start beyond the last position, or one
     // that would carry the new position past the six bytes written, is taken as 0.
     const std::int64_t page_length = std::int64_t{page->header_length} + std::int64_t{page->body_length};
-    std::uint64_t start = find_stream_start(file, stream.serial, page->position + page_length);
+    std::uint64_t start = find_stream_start(file, stream.serial, page->position, page->position + page_length);
     if (start > last || start + target > max_patched_granule) {
         start = 0;
     }

@@ -54,12 +54,13 @@ struct last_page {
     std::uint32_t body_length;
 };
 
-// Scans backwards from 6 bytes before the end of the file for the highest offset, 58 or above, at
-// which a page of the stream `serial` starts that carries a granule position (is not -1) and whose
-// stored checksum verifies; candidates that run past the end of the file are no pages, and
-// verified pages of other streams, or without a position, are passed over. `header` then holds that
-// page's header as stored. When no such page is found, a read inside the file fails, or a verified
-// page above it begins a stream (a chained file), prints one message and gives nothing.
+// Scans backwards from the end of the file for the highest offset, 58 or above, at which a page
+// of the stream `serial` starts that carries a granule position other than -1 and 0. A page must
+// lie whole in the file, its stored checksum must match, and no lower verified page may lie
+// around it; verified pages of other streams, or without a position, are passed over. `header`
+// then holds that page's header as stored. When no such page is found, its position does not fit
+// in six bytes, a read fails, or a verified page above it begins a stream (a chained file), prints
+// one message and gives nothing. Reads each byte of the tail once, holding a bounded part of it.
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         std::ostream& out);
 

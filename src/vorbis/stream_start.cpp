@@ -36,9 +36,9 @@ std::optional<std::uint32_t> block_size(std::span<const std::uint8_t> packet, co
 
 }  // namespace
 
-std::uint64_t find_stream_start(std::streambuf& stream, std::uint32_t serial, std::int64_t limit)
+std::uint64_t find_stream_start(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit)
 {
-    packet_reader packets(stream, serial, limit);
+    packet_reader packets(stream, serial, limit, last_page);
     std::vector<std::uint8_t> bytes;
 
     if (!packets.next(bytes, identification_length)) {

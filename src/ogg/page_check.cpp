@@ -1,0 +1,49 @@
+#include "ogg/page_check.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "ogg/byte_order.h"
+#include "ogg/page_crc.h"
+
+namespace kestrune {
+
+std::optional<page_extent> page_extent_at(std::span<const std::uint8_t> bytes, std::int64_t left)
+{
+    if (bytes.size() < lacing_offset || left < static_cast<std::int64_t>(lacing_offset) ||
+        !std::equal(capture_pattern.begin(), capture_pattern.end(), bytes.begin() + capture_offset)) {
+        return std::nullopt;
+    }
+    const std::size_t segments = bytes[segment_count_offset];
+    const auto header_length = static_cast<std::uint32_t>(lacing_offset + segments);
+    if (bytes.size() < header_length || left < std::int64_t{header_length}) {
+        return std::nullopt;
+    }
+    const auto lacing = bytes.subspan(lacing_offset, segments);
+    const page_extent extent{header_length, std::accumulate(lacing.begin(), lacing.end(), std::uint32_t{0})};
+    if (extent.length() > left) {
+        return std::nullopt;
+    }
+    return extent;
+}
+
+std::uint32_t fixed_header_crc(std::span<const std::uint8_t> header)
+{
+    std::array<std::uint8_t, segment_count_offset> fixed{};
+    std::copy_n(header.begin(), checksum_offset, fixed.begin());  // the checksum field stays zero
+    return page_crc_update(0, fixed);
+}
+
+std::uint32_t stored_crc(std::span<const std::uint8_t> header)
+{
+    return static_cast<std::uint32_t>(read_le(header.subspan(checksum_offset, checksum_width)));
+}
+
+bool page_verifies(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body)
+{
+    const auto table = header.subspan(segment_count_offset);
+    return page_crc_update(page_crc_update(fixed_header_crc(header), table), body) == stored_crc(header);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ogg/page_check.h"
+#include "ogg/page_crc.h"
+#include "ogg/tail_window.h"
+#include "ogg_builder.h"
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view s)
+{
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+struct extent_case {
+    const char* name;
+    std::string bytes;  // from the page start to the end of the file
+    std::optional<std::uint32_t> header_length;
+    std::uint32_t body_length = 0;
+};
+
+void PrintTo(const extent_case& c, std::ostream* os) { *os << c.name; }
+
+std::string page_with_lacing(std::vector<std::uint8_t> lacing, std::size_t body)
+{
+    test::page_fields fields;
+    fields.lacing = std::move(lacing);
+    fields.body = test::filler(body);
+    return test::build_page(fields);
+}
+
+std::vector<extent_case> extent_cases()
+{
+    const auto largest = page_with_lacing(std::vector<std::uint8_t>(255, 255), 255 * 255);
+    const auto small = page_with_lacing({30, 10}, 40);
+    return {
+        {"NoSegments", page_with_lacing({}, 0), 27, 0},
+        {"LacingThirtyAndTen", small, 29, 40},
+        {"LargestPage", largest, 282, 255 * 255},
+        {"FileEndsAtPageEnd", small, 29, 40},
+        {"BytesAfterThePage", small + "OggS", 29, 40},
+        {"FileEndsOneByteShortOfBody", small.substr(0, small.size() - 1), std::nullopt},
+        {"FileEndsInsideLacingValues", small.substr(0, 28), std::nullopt},
+        {"FileEndsInsideFixedHeader", small.substr(0, 26), std::nullopt},
+        {"VersionOne", "OggS\x01" + small.substr(5), std::nullopt},
+        {"NoCapturePattern", "Oggs" + small.substr(4), std::nullopt},
+    };
+}
+
+class PageExtent : public ::testing::TestWithParam<extent_case> {};
+
+TEST_P(PageExtent, IsReadFromTheLacingValuesWithinTheFile)
+{
+    const auto& c = GetParam();
+    const auto bytes = bytes_of(c.bytes);
+    const auto extent = kestrune::page_extent_at(bytes.first(std::min<std::size_t>(bytes.size(), 282)),
+                                                 static_cast<std::int64_t>(bytes.size()));
+    ASSERT_EQ(extent.has_value(), c.header_length.has_value());
+    if (extent) {
+        EXPECT_EQ(extent->header_length, *c.header_length);
+        EXPECT_EQ(extent->body_length, c.body_length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageExtent, ::testing::ValuesIn(extent_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Any stored checksum but the right one fails; the stored field itself takes no part.
+TEST(PageVerifies, OnlyTheRightChecksum)
+{
+    for (const std::size_t body : {std::size_t{0}, std::size_t{1}, std::size_t{4097}, std::size_t{255 * 255}}) {
+        test::page_fields fields;
+        fields.granule = 0x0123456789ABCDEFU;
+        fields.body = test::filler(body, 7);
+        if (body == 0) {
+            fields.lacing = std::vector<std::uint8_t>{};
+        }
+        std::string page = test::build_page(fields);
+        const std::size_t header_length = 27U + static_cast<unsigned char>(page[26]);
+        const auto verifies = [&] {
+            const auto bytes = bytes_of(page);
+            return kestrune::page_verifies(bytes.first(header_length), bytes.subspan(header_length));
+        };
+        EXPECT_TRUE(verifies()) << body;
+        for (const std::size_t at : {std::size_t{5}, std::size_t{22}, std::size_t{25}, header_length - 1, page.size() - 1}) {
+            page[at] = static_cast<char>(page[at] ^ 0x01);
+            EXPECT_FALSE(verifies()) << body << " body bytes, byte " << at << " changed";
+            page[at] = static_cast<char>(page[at] ^ 0x01);
+        }
+    }
+}
+
+// The window's checksum of a range equals the bit-by-bit checksum of those bytes, for ranges
+// anywhere in a file larger than the window, across block boundaries and after the top is given
+// up, from any starting register.
+TEST(TailWindow, FeedsAnyHeldRangeAsTheBytesWould)
+{
+    using kestrune::tail_window;
+    const std::int64_t size = 3 * tail_window::block_size + 1000 + 7;
+    const std::string file = test::filler(static_cast<std::size_t>(size), 9);
+    std::stringbuf stream(file);
+    tail_window window(stream, size);
+    ASSERT_TRUE(window.usable());
+
+    const auto check = [&](std::int64_t from, std::int64_t to) {
+        const std::string_view range = std::string_view(file).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        EXPECT_EQ(window.feed(0, from, to), test::bitwise_crc(range)) << from << " to " << to;
+        const std::uint32_t start = 0xDEADBEEF;
+        EXPECT_EQ(window.feed(start, from, to), kestrune::page_crc_update(start, bytes_of(range))) << from << " to " << to;
+    };
+    ASSERT_EQ(window.load_below(size), (size + 15) / 16 * 16 - tail_window::block_size);
+    check(size - 27, size);  // the last bytes, past which the window pads with zeros
+    check(window.low(), size);
+    check(window.low() + 5, window.low() + 21);
+    ASSERT_GE(window.load_below(size), 0);
+    check(window.low() + 3, window.low() + tail_window::block_size + 100);  // across the boundary
+    // Give up everything above one largest page over the lowest block: the registers below stay right.
+    const std::int64_t keep = window.low() + tail_window::block_size;
+    ASSERT_GE(window.load_below(keep), 0);
+    check(window.low(), window.low() + 1);
+    check(window.low() + 1, keep);
+    ASSERT_EQ(window.load_below(window.low() + 100), 0);
+    check(0, 100);
+    check(17, 17);
+}
+
+}  // namespace
