@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
@@ -20,8 +19,13 @@ std::optional<page_extent> page_extent_at(std::span<const std::uint8_t> bytes, s
     if (bytes.size() < header_length || left < std::int64_t{header_length}) {
         return std::nullopt;
     }
-    const auto lacing = bytes.subspan(lacing_offset, segments);
-    const page_extent extent{header_length, std::accumulate(lacing.begin(), lacing.end(), std::uint32_t{0})};
+    // A plain loop over the bytes, which the compiler turns into vector additions.
+    const std::uint8_t* lacing = bytes.data() + lacing_offset;
+    std::uint32_t body_length = 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+        body_length += lacing[i];
+    }
+    const page_extent extent{header_length, body_length};
     if (extent.length() > left) {
         return std::nullopt;
     }

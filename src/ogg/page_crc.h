@@ -135,13 +135,46 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> make_zero_byte_powers()
 
 inline constexpr std::array<std::array<std::uint32_t, 256>, 8> page_crc_zero_byte_powers = make_zero_byte_powers();
 
+// The product of `a` and the register whose sixteen multiples by the polynomials of degree below
+// 4 are `multiples`: a's bits four at a time from the top, as in page_crc_multiply.
+constexpr std::uint32_t page_crc_multiply_by(std::uint32_t a, const std::array<std::uint32_t, 16>& multiples)
+{
+    std::uint32_t product = 0;
+    for (unsigned shift = 32; shift > 0;) {
+        shift -= 4;
+        product = (product << 4U) ^ page_crc_nibble_reduction[product >> 28U] ^ multiples[(a >> shift) & 0xFU];
+    }
+    return product;
+}
+
+// Entry [k][d][t] is t·x^(8·d·256^k) for the sixteen t of degree below 4: the powers for counts
+// below 65536, the lengths of pages, with their multiples ready, so that carrying a register
+// over them costs two products of eight table steps.
+constexpr std::array<std::array<std::array<std::uint32_t, 16>, 256>, 2> make_zero_byte_multiples()
+{
+    std::array<std::array<std::array<std::uint32_t, 16>, 256>, 2> multiples{};
+    for (std::size_t k = 0; k < multiples.size(); ++k) {
+        for (std::size_t d = 0; d < 256; ++d) {
+            for (std::uint32_t t = 0; t < 16; ++t) {
+                multiples[k][d][t] = page_crc_multiply(t, page_crc_zero_byte_powers[k][d]);
+            }
+        }
+    }
+    return multiples;
+}
+
+inline constexpr auto page_crc_zero_byte_multiples = make_zero_byte_multiples();
+
 // The register after `count` zero bytes are fed into `crc`: one multiplication per non-zero byte of
 // `count` instead of one step per zero byte.
 constexpr std::uint32_t page_crc_zeros(std::uint32_t crc, std::uint64_t count)
 {
     for (std::size_t k = 0; count != 0; ++k, count >>= 8U) {
-        if ((count & 0xFFU) != 0) {
-            crc = page_crc_multiply(crc, page_crc_zero_byte_powers[k][count & 0xFFU]);
+        const auto digit = static_cast<std::size_t>(count & 0xFFU);
+        if (digit != 0) {
+            crc = k < page_crc_zero_byte_multiples.size()
+                      ? page_crc_multiply_by(crc, page_crc_zero_byte_multiples[k][digit])
+                      : page_crc_multiply(crc, page_crc_zero_byte_powers[k][digit]);
         }
     }
     return crc;

@@ -82,8 +82,12 @@ std::uint32_t tail_window::register_at(std::int64_t at)
         const std::span<const std::uint8_t, step> chunk(bytes_.get() + (registers_low_ - step - origin_), step);
         registers_[k - 1] = page_crc_back16(registers_[k], chunk);
     }
-    const auto k = static_cast<std::size_t>((below - origin_) / step);
-    return page_crc_update(registers_[k], std::span(bytes_.get() + (below - origin_), static_cast<std::size_t>(at - below)));
+    // Fewer than sixteen bytes from there: one table step each.
+    std::uint32_t crc = registers_[static_cast<std::size_t>((below - origin_) / step)];
+    for (const std::uint8_t* byte = bytes_.get() + (below - origin_); byte != bytes_.get() + (at - origin_); ++byte) {
+        crc = (crc << 8U) ^ page_crc_table[(crc >> 24U) ^ *byte];
+    }
+    return crc;
 }
 
 std::uint32_t tail_window::feed(std::uint32_t crc, std::int64_t from, std::int64_t to)
