@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -153,6 +155,78 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
     EXPECT_GT(fail_at, 1) << "the tail's block read was failed";
     // The tail is read in blocks, once: a failed read there leaves nothing to verify the page with.
     EXPECT_EQ(outputs, (std::set<std::string>{"Audio sample rate is 44100.\nCould not read last ogg header.\n"}));
+}
+
+// Standard output that takes `room` bytes and then fails, as a full disk or a closed pipe does.
+class full_output : public std::streambuf {
+public:
+    explicit full_output(std::size_t room) : room_(room) {}
+    std::string taken;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const auto fits = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_ - taken.size()));
+        taken.append(s, static_cast<std::size_t>(fits));
+        return fits;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || taken.size() == room_) {
+            return traits_type::eof();
+        }
+        taken.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+// Lines that can't be written before the patch stop it; a lost success line fails the run, though
+// the file is patched by then. Either way standard error says so, once.
+TEST(OutputFailure, StopsBeforeThePatchOrFailsTheRun)
+{
+    const std::string rate_line = "Audio sample rate is 44100.\n";
+    const std::string length_line = "Old song length:200 seconds.\n";
+    const std::string contents = test::minimal_file(44100, 200ULL * 44100);
+    struct output_case {
+        std::size_t room;
+        int status;
+        bool patched;
+    };
+    for (const auto& c : {output_case{0, 1, false}, output_case{rate_line.size() - 1, 1, false},
+                          output_case{rate_line.size() + 3, 1, false},
+                          output_case{rate_line.size() + length_line.size(), 1, true},
+                          output_case{1000, 0, true}}) {
+        const test::temp_file file(contents);
+        full_output buffer(c.room);
+        std::ostream out(&buffer);
+        std::ostringstream err;
+        const std::vector<std::filesystem::path> arguments{file.path()};
+
+        EXPECT_EQ(kestrune::run(arguments, out, err), c.status) << c.room;
+        EXPECT_EQ(err.str(), c.status == 0 ? "" : "kestrune: could not write to standard output.\n") << c.room;
+        EXPECT_EQ(file.contents() != contents, c.patched) << c.room;
+        EXPECT_EQ(test::invariant_violation(contents, file.contents(), c.patched ? 0 : 1), std::nullopt) << c.room;
+    }
+}
+
+// With several files, lost output ends the run: the files after it are not begun.
+TEST(OutputFailure, EndsARunOfSeveralFiles)
+{
+    const std::string contents = test::minimal_file(44100, 200ULL * 44100);
+    const test::temp_file first(contents);
+    const test::temp_file second(contents);
+    full_output buffer(10);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    const std::vector<std::filesystem::path> arguments{first.path(), second.path()};
+
+    EXPECT_EQ(kestrune::run(arguments, out, err), 1);
+    EXPECT_EQ(err.str(), "kestrune: could not write to standard output.\n");
+    EXPECT_EQ(first.contents(), contents);
+    EXPECT_EQ(second.contents(), contents);
 }
 
 }  // namespace

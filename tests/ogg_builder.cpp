@@ -244,8 +244,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes)
 run_result run_tool(const std::vector<std::filesystem::path>& arguments)
 {
     std::ostringstream out;
-    const int status = kestrune::run(arguments, out);
-    return {status, out.str()};
+    std::ostringstream err;
+    const int status = kestrune::run(arguments, out, err);
+    return {status, out.str(), err.str()};
 }
 
 }  // namespace test

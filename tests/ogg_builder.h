@@ -75,6 +75,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 struct run_result {
     int status;
     std::string output;
+    std::string errors;  // what went to standard error
 };
 
 // Runs the tool's whole run, as the program does, with the given arguments after the program name.

@@ -13,5 +13,5 @@ int main(int argc, char* argv[])
 #endif
 {
     const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return kestrune::run(arguments, std::cout);
+    return kestrune::run(arguments, std::cout, std::cerr);
 }

@@ -31,7 +31,12 @@ int patch_last_page(std::streambuf& file, ogg_page_header& header, const vorbis_
     if (start > last || start + target > max_patched_granule) {
         start = 0;
     }
+    // Every line so far must have reached standard output before the file is touched: a run whose
+    // report is lost changes nothing.
     out << "Old song length:" << (last - start) / stream.sample_rate << " seconds.\n";
+    if (!out.flush()) {
+        return 1;
+    }
     write_le(granule, start + target);
 
     // The stored checksum has just been verified over the whole page; the new one follows from it

@@ -19,15 +19,17 @@ inline constexpr std::uint32_t TARGET_SECONDS = 105;
 // The whole run: `arguments` are the command-line arguments after the program name, each a file to
 // patch in turn. With two or more, each file's lines follow a line with its path and a colon.
 // Prints its lines on `out` and returns the exit status: 0 when every file was patched (or after
-// the usage line), 1 otherwise.
-int run(std::span<const std::filesystem::path> arguments, std::ostream& out);
+// the usage line), 1 otherwise. When `out` fails, says so once on `err` and stops with status 1;
+// the file whose lines were lost is left unchanged, unless only its success line was.
+int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std::ostream& err);
 
 // Patches one file: prints "Could not open file." unless `path` names a regular file that opens
 // for update; it is never created or truncated, and is closed on every path. Returns 0 or 1.
 int patch_path(const std::filesystem::path& path, std::ostream& out);
 
 // Identifies the stream in `file`, open for update at offset 0, and patches its last page. Returns
-// the exit status after printing the run's lines; `file` is closed on every path.
+// the exit status after printing the run's lines; `file` is closed on every path. Nothing is
+// written when `out` fails before the patch, and the status is 1 when the success line is lost.
 int patch_file(std::filebuf& file, std::ostream& out);
 
 // The same on any stream buffer positioned at offset 0, up to the flushed header write: returns 0

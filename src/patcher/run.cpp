@@ -21,20 +21,27 @@ void print_path(const std::filesystem::path& path, std::ostream& out)
 
 }  // namespace
 
-int run(std::span<const std::filesystem::path> arguments, std::ostream& out)
+int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std::ostream& err)
 {
+    // Standard output that can't be written ends the run: a file's lines are flushed before its
+    // patch is written, so the file being patched is left unchanged, and no other file is begun.
+    const auto lost = [&] {
+        err << message::output_failed;
+        return 1;
+    };
     if (arguments.empty()) {
-        out << message::usage;
-        return 0;
-    }
-    if (arguments.size() == 1) {
-        return patch_path(arguments.front(), out);
+        return out << message::usage << std::flush ? 0 : lost();
     }
     int status = 0;
     for (const auto& path : arguments) {
-        print_path(path, out);
-        out << ":\n";
+        if (arguments.size() > 1) {
+            print_path(path, out);
+            out << ":\n";
+        }
         status = patch_path(path, out) == 0 ? status : 1;
+        if (!out.flush()) {
+            return lost();
+        }
     }
     return status;
 }
@@ -68,7 +75,7 @@ int patch_file(std::filebuf& file, std::ostream& out)
         return 1;
     }
     out << message::patched;
-    return 0;
+    return out.flush() ? 0 : 1;
 }
 
 int patch_stream(std::streambuf& file, std::ostream& out)
