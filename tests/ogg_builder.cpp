@@ -118,55 +118,100 @@ private:
 };
 }  // namespace
 
-std::string vorbis_setup_body()
+std::string vorbis_setup_body(const setup_fields& f)
 {
     bit_writer bits;
     bits.put(0, 8);                          // one codebook
     bits.put(0x564342, 24);                  //   sync pattern
-    bits.put(1, 16);                         //   dimensions
+    bits.put(f.book_dimensions, 16);         //   dimensions
     bits.put(2, 24);                         //   entries
     bits.put(0, 1);                          //   not ordered
     bits.put(0, 1);                          //   not sparse
     bits.put(0, 5);                          //   entry 0: length 1
     bits.put(0, 5);                          //   entry 1: length 1
-    bits.put(0, 4);                          //   no lookup table
+    bits.put(f.book_lookup, 4);              //   lookup table type
+    if (f.book_lookup == 1) {
+        bits.put(0, 32);                     //     minimum value
+        bits.put(0, 32);                     //     delta value
+        bits.put(0, 4);                      //     one bit a value
+        bits.put(0, 1);                      //     not a sequence
+        bits.put(0, 2 * f.book_dimensions);  //     two values for two entries in one dimension
+    }
     bits.put(0, 6);                          // one time domain transform
-    bits.put(0, 16);                         //   of type 0
+    bits.put(f.time_type, 16);               //   of type 0
     bits.put(0, 6);                          // one floor
-    bits.put(1, 16);                         //   of type 1
-    bits.put(1, 5);                          //   one partition
-    bits.put(0, 4);                          //   of class 0
-    bits.put(0, 3);                          //   class 0: dimension 1
-    bits.put(0, 2);                          //   no subclasses
-    bits.put(1, 8);                          //   subclass book 0 (stored + 1)
-    bits.put(1, 2);                          //   multiplier 2
-    bits.put(7, 4);                          //   range bits
-    bits.put(64, 7);                         //   the partition's one X value
+    bits.put(f.floor_type, 16);              //   of this type
+    if (f.floor_type == 0) {
+        bits.put(f.floor0_order, 8);         //   order
+        bits.put(f.floor0_rate, 16);         //   rate
+        bits.put(f.floor0_bark_map_size, 16);
+        bits.put(0, 6);                      //   amplitude bits
+        bits.put(0, 8);                      //   amplitude offset
+        bits.put(0, 4);                      //   one book
+        bits.put(f.floor0_book, 8);          //     its number
+    } else {
+        const auto partitions = static_cast<std::uint32_t>(f.floor1_x.size()) / f.floor1_class_dimension;
+        bits.put(partitions, 5);
+        for (std::size_t p = 0; p < partitions; ++p) {
+            bits.put(0, 4);                  //   each of class 0
+        }
+        bits.put(f.floor1_class_dimension - 1, 3);
+        bits.put(f.floor1_master_book ? 1 : 0, 2);  // subclasses: none, or two with a master book
+        if (f.floor1_master_book) {
+            bits.put(*f.floor1_master_book, 8);
+            bits.put(0, 8);                  //   subclass book -1 (stored + 1)
+        }
+        bits.put(f.floor1_subclass_book, 8); //   subclass book (stored + 1)
+        bits.put(1, 2);                      //   multiplier 2
+        bits.put(7, 4);                      //   range bits
+        for (const auto x : f.floor1_x) {
+            bits.put(x, 7);                  //   the partitions' X values
+        }
+    }
     bits.put(0, 6);                          // one residue
-    bits.put(0, 16);                         //   of type 0
+    bits.put(f.residue_type, 16);            //   of this type
     bits.put(0, 24);                         //   begin
     bits.put(0, 24);                         //   end
     bits.put(31, 24);                        //   partition size 32
-    bits.put(0, 6);                          //   one classification
-    bits.put(0, 8);                          //   classbook 0
-    bits.put(0, 3);                          //   cascade: no books
-    bits.put(0, 1);
+    bits.put(f.residue_classifications - 1, 6);
+    bits.put(f.residue_classbook, 8);        //   classbook
+    for (std::uint32_t c = 0; c < f.residue_classifications; ++c) {
+        bits.put(f.residue_book ? 1 : 0, 3); //   cascade: one book in the first pass, or none
+        bits.put(0, 1);
+    }
+    for (std::uint32_t c = 0; f.residue_book && c < f.residue_classifications; ++c) {
+        bits.put(*f.residue_book, 8);
+    }
     bits.put(0, 6);                          // one mapping
     bits.put(0, 16);                         //   of type 0
-    bits.put(0, 1);                          //   one submap
-    bits.put(0, 1);                          //   no coupling
-    bits.put(0, 2);                          //   reserved
-    bits.put(0, 8);                          //   submap 0: time configuration
-    bits.put(0, 8);                          //   floor 0
-    bits.put(0, 8);                          //   residue 0
+    bits.put(f.mapping_submaps > 1 ? 1 : 0, 1);
+    if (f.mapping_submaps > 1) {
+        bits.put(f.mapping_submaps - 1, 4);
+    }
+    bits.put(f.mapping_coupling ? 1 : 0, 1); //   coupling of the two channels
+    if (f.mapping_coupling) {
+        bits.put(0, 8);                      //     one step
+        bits.put(f.mapping_coupling->first, 1);
+        bits.put(f.mapping_coupling->second, 1);
+    }
+    bits.put(f.mapping_reserved, 2);         //   reserved
+    if (f.mapping_submaps > 1) {
+        bits.put(0, 4);                      //   channel 0's submap
+        bits.put(f.mapping_channel_submap, 4);
+    }
+    for (std::uint32_t m = 0; m < f.mapping_submaps; ++m) {
+        bits.put(0, 8);                      //   submap: time configuration
+        bits.put(f.mapping_floor, 8);        //     floor
+        bits.put(f.mapping_residue, 8);      //     residue
+    }
     bits.put(1, 6);                          // two modes
     for (std::uint32_t flag : {0U, 1U}) {
         bits.put(flag, 1);                   //   block flag
-        bits.put(0, 16);                     //   window type
-        bits.put(0, 16);                     //   transform type
-        bits.put(0, 8);                      //   mapping 0
+        bits.put(flag == 1 ? f.mode_window : 0, 16);
+        bits.put(flag == 1 ? f.mode_transform : 0, 16);
+        bits.put(flag == 1 ? f.mode_mapping : 0, 8);
     }
-    bits.put(1, 1);                          // framing bit
+    bits.put(f.framing, 1);                  // framing bit
     return std::string("\x05vorbis", 7) + bits.bytes();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -36,9 +37,40 @@ std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels = 2)
 // A Vorbis comment header with the given vendor string and no comments.
 std::string vorbis_comment_body(std::string_view vendor = "kestrune tests");
 
-// A small setup header that a decoder's parser accepts: one codebook, floor, residue and mapping,
-// and two modes, mode 0 with short blocks (blocksize_0) and mode 1 with long ones.
-std::string vorbis_setup_body();
+// The fields of a small setup header for two channels: one codebook (two entries of one bit), one
+// time domain transform, floor, residue and mapping, and two modes, mode 0 with short blocks
+// (blocksize_0) and mode 1, whose fields are set here, with long ones. As it stands a decoder
+// accepts it; each field can break one rule.
+struct setup_fields {
+    std::uint32_t book_dimensions = 1;
+    std::uint32_t book_lookup = 0;           // 0: no value mapping; 1: one bit a value
+    std::uint32_t time_type = 0;
+    std::uint32_t floor_type = 1;
+    std::uint32_t floor0_order = 8;
+    std::uint32_t floor0_rate = 8000;
+    std::uint32_t floor0_bark_map_size = 64;
+    std::uint32_t floor0_book = 0;
+    std::uint32_t floor1_class_dimension = 1;  // X values per partition, all of class 0
+    std::vector<std::uint32_t> floor1_x{64};  // 7 bits each
+    std::optional<std::uint32_t> floor1_master_book;  // with it, class 0 has two subclasses
+    std::uint32_t floor1_subclass_book = 1;  // stored + 1: 1 is book 0
+    std::uint32_t residue_type = 0;
+    std::uint32_t residue_classifications = 1;
+    std::uint32_t residue_classbook = 0;
+    std::optional<std::uint32_t> residue_book;  // each classification's first-pass book, if any
+    std::uint32_t mapping_submaps = 1;
+    std::uint32_t mapping_channel_submap = 0;  // channel 1's, when there are two submaps
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> mapping_coupling;  // magnitude, angle
+    std::uint32_t mapping_reserved = 0;
+    std::uint32_t mapping_floor = 0;
+    std::uint32_t mapping_residue = 0;
+    std::uint32_t mode_window = 0;
+    std::uint32_t mode_transform = 0;
+    std::uint32_t mode_mapping = 0;
+    std::uint32_t framing = 1;
+};
+
+std::string vorbis_setup_body(const setup_fields& fields = {});
 
 // The usual first page: 27 + 1 + 30 = 58 bytes carrying the identification header.
 std::string first_page(std::uint32_t sample_rate);

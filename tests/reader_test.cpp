@@ -13,6 +13,7 @@
 #include "ogg/page_check.h"
 #include "ogg_builder.h"
 #include "patch_expectations.h"
+#include "setup_header_cases.h"
 #include "stream_start_cases.h"
 
 namespace {
@@ -272,5 +273,35 @@ TEST(RealFilesFolder, OneAudioPageMarksAreTrue)
         EXPECT_EQ(audio_pages == 1, f.one_audio_page) << f.file;
     }
 }
+
+// libvorbis unpacks the same setup headers with the same verdict: what it refuses gives a start
+// of 0 in libvorbisfile, and the tool must then measure from 0 too.
+class SetupHeaderInLibvorbis : public ::testing::TestWithParam<test::setup_case> {};
+
+TEST_P(SetupHeaderInLibvorbis, AgreesWithTheTool)
+{
+    const auto& c = GetParam();
+    std::vector<std::string> packets{test::vorbis_id_body(44100, 2), test::vorbis_comment_body(),
+                                     test::vorbis_setup_body(c.fields)};
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    int result = 0;
+    for (std::size_t i = 0; i < packets.size() && result == 0; ++i) {
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(packets[i].data());
+        packet.bytes = static_cast<long>(packets[i].size());
+        packet.b_o_s = i == 0 ? 1 : 0;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        result = vorbis_synthesis_headerin(&info, &comment, &packet);
+    }
+    EXPECT_EQ(result == 0, c.accepted) << "libvorbis says " << result << "; Vorbis I, section " << c.section;
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupHeaderInLibvorbis, ::testing::ValuesIn(test::setup_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

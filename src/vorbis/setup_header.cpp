@@ -1,5 +1,6 @@
 #include "vorbis/setup_header.h"
 
+#include <algorithm>
 #include <array>
 
 #include "vorbis/bit_reader.h"
@@ -37,8 +38,21 @@ std::uint64_t lookup1_values(std::uint32_t entries, std::uint32_t dimensions)
     return r;
 }
 
+// What the floors and residues ask of the codebooks they name.
+struct codebook {
+    std::uint32_t dimensions;
+    std::uint32_t entries;
+    std::uint32_t lookup;  // 0: no value mapping
+};
+
+// What mappings ask of the lists before them.
+struct setup_counts {
+    std::size_t floors;
+    std::size_t residues;
+};
+
 // Passes over one codebook (section 3.2.1): its codeword lengths and its lookup table.
-bool skip_codebook(bit_reader& bits)
+bool skip_codebook(bit_reader& bits, std::vector<codebook>& books)
 {
     if (bits.read(24) != codebook_sync) {
         return false;
@@ -86,22 +100,41 @@ bool skip_codebook(bit_reader& bits)
     } else if (lookup != 0) {
         return false;
     }
+    books.push_back({dimensions, entries, lookup});
     return !bits.exhausted();
 }
 
-// Passes over one floor (section 6.2.1 for type 0, 7.2.2 for type 1).
-bool skip_floor(bit_reader& bits)
+// Whether `book` names a codebook that a floor 0 or a residue can take values from.
+bool is_value_book(std::uint32_t book, const std::vector<codebook>& books)
 {
-    const std::uint32_t type = bits.read(16);
-    if (type == 0) {
-        bits.skip(8 + 16 + 16 + 6 + 8);  // order, rate, bark map size, amplitude bits and offset
-        const std::uint32_t books = bits.read(4) + 1;
-        bits.skip(std::uint64_t{books} * 8U);
-        return !bits.exhausted();
-    }
-    if (type != 1) {
+    return book < books.size() && books[book].lookup != 0;
+}
+
+// Passes over one floor of type 0 (section 6.2.1): order, rate and bark map size of at least 1,
+// and books that exist, have a value mapping and at least one dimension.
+bool skip_floor0(bit_reader& bits, const std::vector<codebook>& books)
+{
+    const std::uint32_t order = bits.read(8);
+    const std::uint32_t rate = bits.read(16);
+    const std::uint32_t bark_map_size = bits.read(16);
+    bits.skip(6 + 8);  // amplitude bits and offset
+    if (order == 0 || rate == 0 || bark_map_size == 0) {
         return false;
     }
+    const std::uint32_t count = bits.read(4) + 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t book = bits.read(8);
+        if (!is_value_book(book, books) || books[book].dimensions == 0) {
+            return false;
+        }
+    }
+    return !bits.exhausted();
+}
+
+// Passes over one floor of type 1 (section 7.2.2): master and subclass books that exist, at
+// most 63 X values besides the two ends, and no X value twice.
+bool skip_floor1(bit_reader& bits, const std::vector<codebook>& books)
+{
     const std::uint32_t partitions = bits.read(5);
     std::array<std::uint32_t, 32> partition_class{};
     std::uint32_t classes = 0;
@@ -113,44 +146,84 @@ bool skip_floor(bit_reader& bits)
     for (std::uint32_t c = 0; c < classes; ++c) {
         class_dimensions[c] = bits.read(3) + 1;
         const std::uint32_t subclasses = bits.read(2);
-        if (subclasses != 0) {
-            bits.read(8);  // master book
+        if (subclasses != 0 && bits.read(8) >= books.size()) {  // master book
+            return false;
         }
-        bits.skip((std::uint64_t{1} << subclasses) * 8U);  // subclass books
+        for (std::uint32_t s = 0; s < (1U << subclasses); ++s) {
+            if (bits.read(8) > books.size()) {  // stored + 1: 0 is no book
+                return false;
+            }
+        }
     }
     bits.read(2);  // multiplier
-    const std::uint32_t range_bits = bits.read(4);
+    const unsigned range_bits = bits.read(4);
+    constexpr std::size_t max_x_values = 63;
+    // The two ends, 0 and 2^range_bits, then each partition's values.
+    std::array<std::uint32_t, max_x_values + 2> x{0, 1U << range_bits};
+    std::size_t count = 2;
     for (std::uint32_t p = 0; p < partitions; ++p) {
-        bits.skip(std::uint64_t{class_dimensions[partition_class[p]]} * range_bits);
+        if (count - 2 + class_dimensions[partition_class[p]] > max_x_values) {
+            return false;
+        }
+        for (std::uint32_t d = 0; d < class_dimensions[partition_class[p]]; ++d) {
+            x[count++] = bits.read(range_bits);
+        }
     }
-    return !bits.exhausted();
+    std::sort(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
+    return std::adjacent_find(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count)) ==
+               x.begin() + static_cast<std::ptrdiff_t>(count) &&
+           !bits.exhausted();
 }
 
-// Passes over one residue (section 8.6.1).
-bool skip_residue(bit_reader& bits)
+// Passes over one floor of either type (section 4.2.4).
+bool skip_floor(bit_reader& bits, const std::vector<codebook>& books)
+{
+    const std::uint32_t type = bits.read(16);
+    return type == 0 ? skip_floor0(bits, books) : type == 1 && skip_floor1(bits, books);
+}
+
+// Passes over one residue (section 8.6.1): books that exist and have a value mapping, and a
+// classbook of at least one dimension with an entry for every combination of classifications.
+bool skip_residue(bit_reader& bits, const std::vector<codebook>& books)
 {
     if (bits.read(16) > 2) {
         return false;
     }
     bits.skip(24 + 24 + 24);  // begin, end, partition size
     const std::uint32_t classifications = bits.read(6) + 1;
-    bits.read(8);  // classbook
-    std::uint64_t books = 0;
+    const std::uint32_t classbook = bits.read(8);
+    std::uint64_t count = 0;
     for (std::uint32_t i = 0; i < classifications; ++i) {
         std::uint32_t cascade = bits.read(3);
         if (bits.read(1) != 0) {
             cascade |= bits.read(5) << 3U;
         }
         for (; cascade != 0; cascade &= cascade - 1) {
-            ++books;
+            ++count;
         }
     }
-    bits.skip(books * 8U);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!is_value_book(bits.read(8), books)) {
+            return false;
+        }
+    }
+    if (classbook >= books.size() || books[classbook].dimensions == 0) {
+        return false;
+    }
+    // classifications ^ dimensions, stopped as soon as it passes the entries.
+    std::uint64_t combinations = 1;
+    for (std::uint32_t d = 0; d < books[classbook].dimensions; ++d) {
+        combinations *= classifications;
+        if (combinations > books[classbook].entries) {
+            return false;
+        }
+    }
     return !bits.exhausted();
 }
 
-// Passes over one mapping (section 4.2.4, step 5).
-bool skip_mapping(bit_reader& bits, unsigned channels)
+// Passes over one mapping (section 4.2.4, step 5): distinct coupled channels below the channel
+// count, reserved bits 0, and submap, floor and residue numbers in range.
+bool skip_mapping(bit_reader& bits, unsigned channels, const setup_counts& counts)
 {
     if (bits.read(16) != 0) {
         return false;
@@ -158,15 +231,29 @@ bool skip_mapping(bit_reader& bits, unsigned channels)
     const std::uint32_t submaps = bits.read(1) != 0 ? bits.read(4) + 1 : 1;
     if (bits.read(1) != 0) {
         const std::uint32_t steps = bits.read(8) + 1;
-        bits.skip(std::uint64_t{steps} * 2U * ilog(channels - 1));  // magnitude and angle channels
+        const unsigned channel_bits = ilog(channels - 1);
+        for (std::uint32_t i = 0; i < steps; ++i) {
+            const std::uint32_t magnitude = bits.read(channel_bits);
+            const std::uint32_t angle = bits.read(channel_bits);
+            if (magnitude == angle || magnitude >= channels || angle >= channels) {
+                return false;
+            }
+        }
     }
     if (bits.read(2) != 0) {
         return false;
     }
-    if (submaps > 1) {
-        bits.skip(std::uint64_t{channels} * 4U);  // each channel's submap
+    for (std::uint32_t c = 0; submaps > 1 && c < channels; ++c) {
+        if (bits.read(4) >= submaps) {
+            return false;
+        }
     }
-    bits.skip(std::uint64_t{submaps} * 24U);  // each submap's time configuration, floor and residue
+    for (std::uint32_t i = 0; i < submaps; ++i) {
+        bits.read(8);  // time configuration, unused
+        if (bits.read(8) >= counts.floors || bits.read(8) >= counts.residues) {
+            return false;
+        }
+    }
     return !bits.exhausted();
 }
 
@@ -191,19 +278,23 @@ std::optional<std::vector<std::uint8_t>> read_mode_block_flags(std::span<const s
         return std::nullopt;
     }
     bit_reader bits(packet, header_prefix_length);
-    const bool parsed = skip_list(bits, 8, [&] { return skip_codebook(bits); }) &&
-                        skip_list(bits, 6, [&] { return bits.read(16) == 0; }) &&  // time domain transforms
-                        skip_list(bits, 6, [&] { return skip_floor(bits); }) &&
-                        skip_list(bits, 6, [&] { return skip_residue(bits); });
+    std::vector<codebook> books;
+    setup_counts counts{};
+    const bool parsed =
+        skip_list(bits, 8, [&] { return skip_codebook(bits, books); }) &&
+        skip_list(bits, 6, [&] { return bits.read(16) == 0; }) &&  // time domain transforms
+        skip_list(bits, 6, [&] { return ++counts.floors, skip_floor(bits, books); }) &&
+        skip_list(bits, 6, [&] { return ++counts.residues, skip_residue(bits, books); });
     if (!parsed) {
         return std::nullopt;
     }
     const std::uint32_t mappings = bits.read(6) + 1;
     for (std::uint32_t i = 0; i < mappings; ++i) {
-        if (!skip_mapping(bits, channels)) {
+        if (!skip_mapping(bits, channels, counts)) {
             return std::nullopt;
         }
     }
+    // Modes (section 4.2.4, step 6): window and transform type 0, and a mapping that exists.
     std::vector<std::uint8_t> block_flags(bits.read(6) + 1U);
     for (auto& flag : block_flags) {
         flag = static_cast<std::uint8_t>(bits.read(1));
