@@ -38,6 +38,26 @@ bool page_verifies(const std::string& bytes, std::size_t page)
     return bitwise_crc(copy) == stored;
 }
 
+bool inside_lower_page(const std::string& bytes, std::size_t page)
+{
+    constexpr std::size_t largest_page = 27 + 255 + 255 * 255;
+    for (std::size_t lower = page > largest_page ? page - largest_page : 0; lower < page; ++lower) {
+        if (lower + 27 > bytes.size() || bytes.compare(lower, 5, std::string("OggS\0", 5)) != 0) {
+            continue;
+        }
+        // The lacing values first: only a page that claims to run past `page` needs its checksum.
+        const std::size_t segments = static_cast<unsigned char>(bytes[lower + 26]);
+        std::size_t length = 27 + segments;
+        for (std::size_t i = 0; i < segments && lower + 27 + i < bytes.size(); ++i) {
+            length += static_cast<unsigned char>(bytes[lower + 27 + i]);
+        }
+        if (lower + length > page && page_verifies(bytes, lower)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // What disqualifies the page at `page` in the original file from being the one patched: only the
@@ -54,14 +74,25 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
     if ((static_cast<unsigned char>(before[page + 5]) & 0x02U) != 0) {
         return "the patched page" + where + " begins a stream";
     }
-    if (get_le(before, page + 6, 8) == ~std::uint64_t{0}) {
-        return "the patched page" + where + " had no granule position";
+    const auto old = get_le(before, page + 6, 8);
+    if (old == ~std::uint64_t{0} || old == 0) {
+        return "the patched page" + where + " had no granule position, or position 0";
+    }
+    if (get_le(before, page + 12, 2) != 0) {
+        return "the patched page" + where + " had a position beyond six bytes";
+    }
+    if (inside_lower_page(before, page)) {
+        return "the patched page" + where + " lies inside a lower page";
     }
     const std::string capture("OggS\0", 5);
     for (auto later = before.find(capture, page + 1); later != std::string::npos; later = before.find(capture, later + 1)) {
-        // The checksum last: it is the costly test.
-        if (later + 27 <= before.size() && get_le(before, later + 14, 4) == serial &&
-            get_le(before, later + 6, 8) != ~std::uint64_t{0} && page_verifies(before, later)) {
+        // The checksums last: they are the costly tests.
+        if (later + 27 > before.size()) {
+            continue;
+        }
+        const auto position = get_le(before, later + 6, 8);
+        if (get_le(before, later + 14, 4) == serial && position != ~std::uint64_t{0} && position != 0 &&
+            page_verifies(before, later) && !inside_lower_page(before, later)) {
             return "the stream's page at " + std::to_string(later) + " above the patched page" + where +
                    " carries a position";
         }

@@ -1,8 +1,9 @@
 // The promise made to every file: after any run, either it failed and the file is byte-identical,
 // or it succeeded and the file differs only at bytes 6-11 and 22-25 of one page, whose checksum
-// now verifies; that page is the last of the first page's logical stream that carried a granule
-// position (not -1), does not begin a stream, and now holds start + rate × 105, for a start from 0
-// up to its old position.
+// now verifies; that page lies inside no lower verified page, is the last such page of the first
+// page's logical stream that carried a granule position (not -1 or 0), had a position that fits
+// in six bytes, does not begin a stream, and now holds start + rate × 105, for a start from 0 up
+// to its old position.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,10 @@ bool patchable_byte(std::size_t index, std::size_t page);
 
 // Whether a whole page lies at `page` in `bytes` and its stored checksum matches it.
 bool page_verifies(const std::string& bytes, std::size_t page);
+
+// Whether the page at `page` lies inside a lower verified page: one that starts less than one
+// largest page below it and runs past its start. Such a page is bytes inside a packet.
+bool inside_lower_page(const std::string& bytes, std::size_t page);
 
 // Returns what is wrong with a run that ended with `status` and turned `before` into `after`,
 // or nothing when the promise holds. Status 0 after the usage text is not covered here.
