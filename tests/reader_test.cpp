@@ -48,6 +48,9 @@ const std::vector<fixture> fixtures = {
 
 // Files of several links one after another, which the tool refuses.
 const std::vector<std::string> chained_fixtures = {"oggenc-chained-44100-22050.ogg"};
+// Streams without audio: every page of theirs is at position 0.
+const std::vector<std::string> no_audio_fixtures = {"oggenc-44100-stereo-empty.ogg",
+                                                    "oggenc-44100-stereo-3s-headers-only.ogg"};
 
 // One page as libogg's sync layer sees it.
 struct synced_page {
@@ -215,9 +218,26 @@ TEST(RealFilesFolder, ChainedFileIsRefusedAndLeftUnchanged)
     }
 }
 
+// A stream without audio has no last page to patch: refused, and readers see what they saw before.
+TEST(RealFilesFolder, StreamWithoutAudioIsRefusedAndLeftUnchanged)
+{
+    for (const auto& name : no_audio_fixtures) {
+        const std::string original = test::read_file(data_dir / name);
+        ASSERT_FALSE(original.empty());
+        const test::temp_file copy(original);
+
+        const auto result = test::run_tool({copy.path()});
+
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.output, "Audio sample rate is 44100.\nCould not find last ogg page.\n") << name;
+        EXPECT_EQ(copy.contents(), original) << name;
+    }
+}
+
 std::vector<std::string> all_fixture_files()
 {
     std::vector<std::string> files = chained_fixtures;
+    files.insert(files.end(), no_audio_fixtures.begin(), no_audio_fixtures.end());
     for (const auto& f : fixtures) {
         files.emplace_back(f.file);
     }

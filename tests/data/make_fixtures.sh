@@ -75,4 +75,17 @@ oggz-chop -k -s 10 -o oggz-chop-8000-mono-from-10s.ogg "$work/whole.ogg"
 # A download cut off inside its last page: 100 bytes short.
 size=$(stat -c %s oggenc-22050-stereo-6s.ogg)
 head -c $((size - 100)) oggenc-22050-stereo-6s.ogg > oggenc-22050-stereo-6s-cut.ogg
+# Files without audio: oggenc on an empty WAV writes the three headers and an end page at
+# position 0; a download cut right after the header pages (the first two) holds nothing else.
+sox -n -r 44100 -c 2 -b 16 "$work/empty.wav" trim 0 0
+oggenc -Q -q 0 --serial 20261213 -o oggenc-44100-stereo-empty.ogg "$work/empty.wav"
+headers=$(python3 -c '
+import sys
+b = open(sys.argv[1], "rb").read()
+at = 0
+for _ in range(2):
+    n = b[at + 26]
+    at += 27 + n + sum(b[at + 27:at + 27 + n])
+print(at)' oggenc-44100-stereo-3s.ogg)
+head -c "$headers" oggenc-44100-stereo-3s.ogg > oggenc-44100-stereo-3s-headers-only.ogg
 ls -l ./*.ogg
