@@ -3,6 +3,9 @@
 // scan and checksum. With a count, that many 4 KiB pages of another stream (a video track) follow
 // it, all of which the scan passes over and verifies. With --cover: a stream whose comment header
 // holds a 300 KB picture, which the forward read of the headers passes over page by page.
+// With --tail: crafted bytes after a first page, or after a whole real file, that make every few
+// bytes a candidate page; with --mux: a real file whose second stream's 64 KB pages, after the
+// Vorbis stream's last, are full of such bytes.
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -68,6 +71,65 @@ std::string cover_file()
     return contents;
 }
 
+// `unit` repeated to `size` bytes.
+std::string repeat(std::string_view unit, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + unit.size());
+    while (out.size() < size) {
+        out += unit;
+    }
+    out.resize(size);
+    return out;
+}
+
+// The crafted tails: "OggS", 0 and two FF bytes, each claiming about 32 KB; "OggS" and 0 alone;
+// 282-byte headers of 255 segments of 255, each claiming the largest body.
+std::string crafted(std::string_view kind, std::size_t size)
+{
+    if (kind == "claims") {
+        return repeat(std::string("OggS\0\xff\xff", 7), size);
+    }
+    if (kind == "starts") {
+        return repeat(std::string("OggS\0", 5), size);
+    }
+    if (kind == "headers") {
+        return repeat(std::string("OggS\0", 5) + std::string(21, '\0') + std::string(256, '\xff'), size);
+    }
+    std::cerr << "unknown tail: " << kind << "\n";
+    std::exit(2);
+}
+
+// The length of the page at `at`.
+std::size_t page_length(const std::string& bytes, std::size_t at)
+{
+    std::size_t length = 27 + static_cast<unsigned char>(bytes[at + 26]);
+    for (std::size_t i = 0; i < static_cast<unsigned char>(bytes[at + 26]); ++i) {
+        length += static_cast<unsigned char>(bytes[at + 27 + i]);
+    }
+    return length;
+}
+
+// A real file with a second stream: its first page after the Vorbis first page, then, after the
+// whole Vorbis stream, 64 KB pages of it up to `size` bytes, their bodies made of "OggS", 0, FF, FF.
+std::string mux(const std::string& real, std::size_t size)
+{
+    const std::size_t first = page_length(real, 0);
+    test::page_fields other;
+    other.serial = 0x76696465;
+    other.flags = 2;
+    other.body = "a second stream's header";
+    std::string contents = real.substr(0, first) + test::build_page(other) + real.substr(first);
+    other.flags = 0;
+    other.body = repeat(std::string("OggS\0\xff\xff", 7), 255 * 255);
+    while (contents.size() < size) {
+        ++other.sequence;
+        other.granule = other.sequence;
+        contents += test::build_page(other);
+    }
+    return contents;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -76,9 +138,22 @@ int main(int argc, char* argv[])
         test::write_file(argv[2], cover_file());
         return 0;
     }
+    // --tail KIND SIZE OUT [AFTER]: the crafted tail after a first page, or after the file AFTER.
+    if ((argc == 5 || argc == 6) && std::string_view(argv[1]) == "--tail") {
+        const std::string head = argc == 6 ? test::read_file(argv[5]) : test::first_page(44100);
+        test::write_file(argv[4], head + crafted(argv[2], std::strtoul(argv[3], nullptr, 10)));
+        return 0;
+    }
+    // --mux SIZE OUT REAL
+    if (argc == 5 && std::string_view(argv[1]) == "--mux") {
+        test::write_file(argv[3], mux(test::read_file(argv[4]), std::strtoul(argv[2], nullptr, 10)));
+        return 0;
+    }
     if (argc != 2 && argc != 3) {
         std::cerr << "usage: make_bench_file <output.ogg> [pages of another stream after the last]\n"
-                     "       make_bench_file --cover <output.ogg>\n";
+                     "       make_bench_file --cover <output.ogg>\n"
+                     "       make_bench_file --tail claims|starts|headers <bytes> <output.ogg> [<after.ogg>]\n"
+                     "       make_bench_file --mux <bytes> <output.ogg> <real.ogg>\n";
         return 2;
     }
     const unsigned long trailing = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 0;

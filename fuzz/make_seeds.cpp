@@ -1,10 +1,12 @@
 // Writes the fuzzer's crafted seed files into a folder: small pages built to sit on each edge the
 // tests name (false capture patterns, empty and truncated pages, damaged checksums, trailing tags,
 // other streams' pages, a second link, a page without a position, an empty end page, a cut last
-// page), and the streams with headers and audio packets that start late or fall back to 0.
+// page), the crafted tails (runs of page starts, pages inside pages), and the streams with headers
+// and audio packets that start late or fall back to 0.
 #include <iostream>
 #include <map>
 
+#include "crafted_tails.h"
 #include "ogg_builder.h"
 #include "stream_start_cases.h"
 
@@ -40,6 +42,13 @@ int main(int argc, char* argv[])
     end_page.sequence = 2;
     end_page.lacing = std::vector<std::uint8_t>{0};
 
+    // Another stream's page whose body holds a whole page of the Vorbis stream.
+    test::page_fields hidden;
+    hidden.granule = 250ULL * 44100;
+    hidden.body = test::filler(40, 6);
+    test::page_fields hiding = video;
+    hiding.body = test::filler(30, 7) + test::build_page(hidden) + test::filler(20, 8);
+
     std::map<std::string, std::string> seeds = {
         {"minimal", minimal},
         {"first-page-only", first},
@@ -55,7 +64,11 @@ int main(int argc, char* argv[])
         {"no-position-last", minimal + test::build_page(no_position)},
         {"empty-end-page", minimal + test::build_page(end_page)},
         {"cut-in-last-header", minimal + test::build_page(video).substr(0, 20)},
+        {"hidden-in-other-stream", minimal + test::build_page(hiding)},
     };
+    for (const auto& c : test::crafted_tails()) {
+        seeds.emplace("tail-" + c.name, c.file);
+    }
     for (const auto& c : test::stream_start_cases()) {
         seeds.emplace(std::string("start-") + c.name, c.file);
     }

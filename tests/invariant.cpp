@@ -1,5 +1,6 @@
 #include "invariant.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,26 +33,46 @@ bool page_verifies(const std::string& bytes, std::size_t page)
     if (page + length > bytes.size()) {
         return false;
     }
-    std::string copy = bytes.substr(page, length);
-    const auto stored = get_le(copy, 22, 4);
-    put_le(copy, 22, 4, 0);
-    return bitwise_crc(copy) == stored;
+    // The checksum field counts as zero.
+    const std::string_view view(bytes);
+    std::uint32_t crc = table_crc(view.substr(page, 22));
+    crc = table_crc(std::string_view("\0\0\0\0", 4), crc);
+    return table_crc(view.substr(page + 26, length - 26), crc) == get_le(bytes, page + 22, 4);
 }
 
-bool inside_lower_page(const std::string& bytes, std::size_t page)
+bool verified_pages::at(std::size_t offset)
+{
+    const auto [entry, added] = known_.try_emplace(offset, false);
+    if (added) {
+        entry->second = page_verifies(bytes_, offset);
+    }
+    return entry->second;
+}
+
+bool verified_pages::inside_lower_page(std::size_t page)
 {
     constexpr std::size_t largest_page = 27 + 255 + 255 * 255;
-    for (std::size_t lower = page > largest_page ? page - largest_page : 0; lower < page; ++lower) {
-        if (lower + 27 > bytes.size() || bytes.compare(lower, 5, std::string("OggS\0", 5)) != 0) {
-            continue;
+    if (!found_) {
+        // Every offset where "OggS" and a zero byte begin, with the end its lacing values claim.
+        const std::string capture("OggS\0", 5);
+        for (auto at = bytes_.find(capture); at != std::string::npos; at = bytes_.find(capture, at + 1)) {
+            if (at + 27 > bytes_.size()) {
+                continue;
+            }
+            const std::size_t segments = static_cast<unsigned char>(bytes_[at + 26]);
+            std::size_t end = at + 27 + segments;
+            for (std::size_t i = 0; i < segments && at + 27 + i < bytes_.size(); ++i) {
+                end += static_cast<unsigned char>(bytes_[at + 27 + i]);
+            }
+            starts_.emplace_back(at, end);
         }
-        // The lacing values first: only a page that claims to run past `page` needs its checksum.
-        const std::size_t segments = static_cast<unsigned char>(bytes[lower + 26]);
-        std::size_t length = 27 + segments;
-        for (std::size_t i = 0; i < segments && lower + 27 + i < bytes.size(); ++i) {
-            length += static_cast<unsigned char>(bytes[lower + 27 + i]);
-        }
-        if (lower + length > page && page_verifies(bytes, lower)) {
+        found_ = true;
+    }
+    const std::size_t from = page > largest_page ? page - largest_page : 0;
+    auto lower = std::lower_bound(starts_.begin(), starts_.end(), std::pair<std::size_t, std::size_t>{from, 0});
+    for (; lower != starts_.end() && lower->first < page; ++lower) {
+        // Only a page that claims to run past `page` needs its checksum.
+        if (lower->second > page && at(lower->first)) {
             return true;
         }
     }
@@ -66,6 +87,7 @@ namespace {
 // between 0 and the page's old position.
 std::optional<std::string> wrong_page(const std::string& before, const std::string& after, std::size_t page)
 {
+    verified_pages pages(before);
     const auto where = " at " + std::to_string(page);
     const auto serial = get_le(before, 14, 4);
     if (get_le(before, page + 14, 4) != serial) {
@@ -81,7 +103,7 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
     if (get_le(before, page + 12, 2) != 0) {
         return "the patched page" + where + " had a position beyond six bytes";
     }
-    if (inside_lower_page(before, page)) {
+    if (pages.inside_lower_page(page)) {
         return "the patched page" + where + " lies inside a lower page";
     }
     const std::string capture("OggS\0", 5);
@@ -92,7 +114,7 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
         }
         const auto position = get_le(before, later + 6, 8);
         if (get_le(before, later + 14, 4) == serial && position != ~std::uint64_t{0} && position != 0 &&
-            page_verifies(before, later) && !inside_lower_page(before, later)) {
+            pages.at(later) && !pages.inside_lower_page(later)) {
             return "the stream's page at " + std::to_string(later) + " above the patched page" + where +
                    " carries a position";
         }

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -19,9 +22,24 @@ bool patchable_byte(std::size_t index, std::size_t page);
 // Whether a whole page lies at `page` in `bytes` and its stored checksum matches it.
 bool page_verifies(const std::string& bytes, std::size_t page);
 
-// Whether the page at `page` lies inside a lower verified page: one that starts less than one
-// largest page below it and runs past its start. Such a page is bytes inside a packet.
-bool inside_lower_page(const std::string& bytes, std::size_t page);
+// The verified pages of one file, each offset checked once however often it is asked about.
+class verified_pages {
+public:
+    explicit verified_pages(const std::string& bytes) : bytes_(bytes) {}
+
+    // Whether a whole page with a matching checksum lies at `offset`.
+    bool at(std::size_t offset);
+
+    // Whether the page at `page` lies inside a lower verified page: one that starts less than one
+    // largest page below it and runs past its start. Such a page is bytes inside a packet.
+    bool inside_lower_page(std::size_t page);
+
+private:
+    const std::string& bytes_;
+    std::unordered_map<std::size_t, bool> known_;
+    bool found_ = false;
+    std::vector<std::pair<std::size_t, std::size_t>> starts_;  // capture patterns and claimed ends
+};
 
 // Returns what is wrong with a run that ended with `status` and turned `before` into `after`,
 // or nothing when the promise holds. Status 0 after the usage text is not covered here.

@@ -1,5 +1,6 @@
 #include "ogg_builder.h"
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -18,6 +19,35 @@ std::uint32_t bitwise_crc(std::string_view bytes)
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 0x80000000U) != 0 ? (crc << 1U) ^ 0x04C11DB7U : crc << 1U;
         }
+    }
+    return crc;
+}
+
+std::uint32_t table_crc(std::string_view bytes, std::uint32_t crc)
+{
+    // Table 0: a byte's contribution is the bit-by-bit checksum of that byte alone. Table k: the
+    // same byte followed by k zero bytes, so that four bytes are taken in one step.
+    static const auto tables = [] {
+        std::array<std::array<std::uint32_t, 256>, 4> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            const char byte = static_cast<char>(i);
+            t[0][i] = bitwise_crc({&byte, 1});
+        }
+        for (std::size_t k = 1; k < t.size(); ++k) {
+            for (unsigned i = 0; i < 256; ++i) {
+                t[k][i] = (t[k - 1][i] << 8U) ^ t[0][t[k - 1][i] >> 24U];
+            }
+        }
+        return t;
+    }();
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        const std::uint32_t r = crc ^ (byte(i) << 24U | byte(i + 1) << 16U | byte(i + 2) << 8U | byte(i + 3));
+        crc = tables[3][r >> 24U] ^ tables[2][(r >> 16U) & 0xFFU] ^ tables[1][(r >> 8U) & 0xFFU] ^ tables[0][r & 0xFFU];
+    }
+    for (; i < bytes.size(); ++i) {
+        crc = (crc << 8U) ^ tables[0][(crc >> 24U) ^ byte(i)];
     }
     return crc;
 }

@@ -15,6 +15,10 @@ namespace test {
 // The Ogg page checksum computed one bit at a time straight from the polynomial.
 std::uint32_t bitwise_crc(std::string_view bytes);
 
+// The same checksum four bytes at a time, from tables made of the bit-by-bit checksums of single
+// bytes, fed into the register `crc`: for checks over many large pages.
+std::uint32_t table_crc(std::string_view bytes, std::uint32_t crc = 0);
+
 struct page_fields {
     std::string capture = std::string("OggS\0", 5);  // capture pattern and version byte
     std::uint8_t flags = 0;

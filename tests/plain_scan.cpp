@@ -11,8 +11,9 @@ plain_verdict plain_last_page(const std::string& bytes)
 {
     const std::string no_last_page = "Could not find last ogg page.\n";
     const auto serial = get_le(bytes, 14, 4);
+    verified_pages pages(bytes);
     for (std::size_t at = bytes.size() - 6; at >= 58 && at < bytes.size(); --at) {
-        if (!page_verifies(bytes, at) || inside_lower_page(bytes, at)) {
+        if (!pages.at(at) || pages.inside_lower_page(at)) {
             continue;
         }
         if ((static_cast<unsigned char>(bytes[at + 5]) & 0x02U) != 0) {

@@ -96,9 +96,9 @@ constexpr std::array<std::uint32_t, 16> make_nibble_reduction()
 
 inline constexpr std::array<std::uint32_t, 16> page_crc_nibble_reduction = make_nibble_reduction();
 
-// The product a·b of two registers, modulo the generator: b's bits four at a time from the top,
-// multiplying the product by x^4 and adding the multiple of `a` that the four bits select.
-constexpr std::uint32_t page_crc_multiply(std::uint32_t a, std::uint32_t b)
+// The sixteen multiples of `a` by the polynomials of degree below 4: a, a·x, a·x^2, a·x^3 and
+// their sums.
+constexpr std::array<std::uint32_t, 16> page_crc_nibble_multiples(std::uint32_t a)
 {
     std::array<std::uint32_t, 16> multiples{};
     multiples[1] = a;
@@ -109,12 +109,25 @@ constexpr std::uint32_t page_crc_multiply(std::uint32_t a, std::uint32_t b)
         const std::uint32_t low = i & (~i + 1U);  // the lowest set bit
         multiples[i] = multiples[low] ^ multiples[i ^ low];
     }
+    return multiples;
+}
+
+// The product of `a` and the register whose nibble multiples are `multiples`: a's bits four at a
+// time from the top, multiplying the product by x^4 and adding the multiple that they select.
+constexpr std::uint32_t page_crc_multiply_by(std::uint32_t a, const std::array<std::uint32_t, 16>& multiples)
+{
     std::uint32_t product = 0;
     for (unsigned shift = 32; shift > 0;) {
         shift -= 4;
-        product = (product << 4U) ^ page_crc_nibble_reduction[product >> 28U] ^ multiples[(b >> shift) & 0xFU];
+        product = (product << 4U) ^ page_crc_nibble_reduction[product >> 28U] ^ multiples[(a >> shift) & 0xFU];
     }
     return product;
+}
+
+// The product a·b of two registers, modulo the generator.
+constexpr std::uint32_t page_crc_multiply(std::uint32_t a, std::uint32_t b)
+{
+    return page_crc_multiply_by(a, page_crc_nibble_multiples(b));
 }
 
 // Entry [k][d] is x^(8·d·256^k) modulo the generator: what the register is multiplied by when
@@ -135,18 +148,6 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> make_zero_byte_powers()
 
 inline constexpr std::array<std::array<std::uint32_t, 256>, 8> page_crc_zero_byte_powers = make_zero_byte_powers();
 
-// The product of `a` and the register whose sixteen multiples by the polynomials of degree below
-// 4 are `multiples`: a's bits four at a time from the top, as in page_crc_multiply.
-constexpr std::uint32_t page_crc_multiply_by(std::uint32_t a, const std::array<std::uint32_t, 16>& multiples)
-{
-    std::uint32_t product = 0;
-    for (unsigned shift = 32; shift > 0;) {
-        shift -= 4;
-        product = (product << 4U) ^ page_crc_nibble_reduction[product >> 28U] ^ multiples[(a >> shift) & 0xFU];
-    }
-    return product;
-}
-
 // Entry [k][d][t] is t·x^(8·d·256^k) for the sixteen t of degree below 4: the powers for counts
 // below 65536, the lengths of pages, with their multiples ready, so that carrying a register
 // over them costs two products of eight table steps.
@@ -155,9 +156,7 @@ constexpr std::array<std::array<std::array<std::uint32_t, 16>, 256>, 2> make_zer
     std::array<std::array<std::array<std::uint32_t, 16>, 256>, 2> multiples{};
     for (std::size_t k = 0; k < multiples.size(); ++k) {
         for (std::size_t d = 0; d < 256; ++d) {
-            for (std::uint32_t t = 0; t < 16; ++t) {
-                multiples[k][d][t] = page_crc_multiply(t, page_crc_zero_byte_powers[k][d]);
-            }
+            multiples[k][d] = page_crc_nibble_multiples(page_crc_zero_byte_powers[k][d]);
         }
     }
     return multiples;

@@ -1,0 +1,94 @@
+#include "crafted_tails.h"
+
+#include <random>
+
+#include "ogg_builder.h"
+
+namespace test {
+namespace {
+
+constexpr std::uint32_t rate = 44100;
+
+std::string repeat(std::string_view unit, std::size_t size)
+{
+    std::string out;
+    while (out.size() < size) {
+        out += unit;
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string audio_page(std::uint64_t granule, std::string body, std::uint32_t serial = 0x4b455354)
+{
+    page_fields fields;
+    fields.granule = granule;
+    fields.serial = serial;
+    fields.sequence = 1;
+    fields.body = std::move(body);
+    return build_page(fields);
+}
+
+// Each page holds the next inside its body, `depth` deep.
+std::string nested(unsigned depth, std::uint64_t granule)
+{
+    std::string page = audio_page(granule, filler(20));
+    for (unsigned i = 1; i < depth; ++i) {
+        page = audio_page(granule + i * rate, filler(10, static_cast<std::uint8_t>(i)) + page + filler(7));
+    }
+    return page;
+}
+
+// Deterministic junk in which valid pages, false page starts and runs of them are scattered.
+std::string scattered(std::uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    const auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+    std::string tail;
+    while (tail.size() < 3000) {
+        switch (random() % 5) {
+        case 0:
+            tail += audio_page(random() % 300 * rate, filler(random() % 200, static_cast<std::uint8_t>(seed)));
+            break;
+        case 1:
+            tail += std::string("OggS\0", 5) + filler(random() % 40);
+            break;
+        case 2:
+            tail += nested(2 + random() % 3, random() % 100 * rate + 1);
+            break;
+        case 3: {
+            std::string page = audio_page(random() % 300 * rate, filler(random() % 100));
+            tail += page.substr(0, page.size() - 1 - random() % 20);  // cut short
+            break;
+        }
+        default:
+            tail += repeat(std::string("OggS\0\xff\xff", 7), random() % 100);
+        }
+    }
+    return tail;
+}
+
+}  // namespace
+
+std::vector<tail_case> crafted_tails()
+{
+    const auto first = test::first_page(rate);
+    const auto real = first + audio_page(200ULL * rate, filler(300));
+    const std::string fake_header = std::string("OggS\0", 5) + std::string(21, '\0') + std::string(256, '\xff');
+    std::vector<tail_case> all{
+        {"RunOfClaimsOfThirtyTwoKilobytes", first + repeat(std::string("OggS\0\xff\xff", 7), 3000)},
+        {"RunOfClaimsAfterARealPage", real + repeat(std::string("OggS\0\xff\xff", 7), 3000)},
+        {"RunOfPageStarts", first + repeat(std::string("OggS\0", 5), 3000)},
+        {"RunOfPageStartsAfterARealPage", real + repeat(std::string("OggS\0", 5), 3000)},
+        {"FakeHeadersClaimingTheLargestBody", real + repeat(fake_header, 282 * 10)},
+        {"PagesNestedFourDeep", first + nested(4, 100ULL * rate)},
+        {"PagesNestedAfterARealPage", real + nested(3, 100ULL * rate)},
+        {"RealPageInsideAFalseStart", first + std::string("OggS\0", 5) + filler(21) + audio_page(7ULL * rate, filler(30))},
+    };
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        all.push_back({"Scattered" + std::to_string(seed), real + scattered(seed)});
+    }
+    return all;
+}
+
+}  // namespace test
