@@ -19,9 +19,10 @@ constexpr std::int64_t round_up(std::int64_t position) { return (position + step
 tail_window::tail_window(std::streambuf& stream, std::int64_t end)
     : stream_(stream),
       end_(end),
-      bytes_(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(capacity)]),
-      registers_(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(capacity / step + 1)]),
-      origin_(round_up(end) - capacity),
+      size_(std::min(capacity, round_up(end))),
+      bytes_(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size_)]),
+      registers_(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(size_ / step + 1)]),
+      origin_(round_up(end) - size_),
       low_(round_up(end)),
       high_(low_),
       registers_low_(high_)
@@ -38,7 +39,7 @@ std::int64_t tail_window::load_below(std::int64_t keep_end)
     // not fit with the new block. When no register is left below them, the top of what is kept
     // becomes the new reference, at 0.
     const std::int64_t new_low = low_ - std::min(block_size, low_);
-    high_ = std::min(std::clamp(round_up(keep_end), low_, high_), new_low + capacity);
+    high_ = std::min(std::clamp(round_up(keep_end), low_, high_), new_low + size_);
     if (registers_low_ >= high_) {
         registers_low_ = high_;
         registers_[static_cast<std::size_t>((high_ - origin_) / step)] = 0;
@@ -46,7 +47,7 @@ std::int64_t tail_window::load_below(std::int64_t keep_end)
 
     if (new_low < origin_) {
         // Move what is kept to the back of the buffers, making room below it.
-        const std::int64_t new_origin = high_ - capacity;
+        const std::int64_t new_origin = high_ - size_;
         std::memmove(bytes_.get() + (low_ - new_origin), bytes_.get() + (low_ - origin_),
                      static_cast<std::size_t>(high_ - low_));
         std::memmove(registers_.get() + (registers_low_ - new_origin) / step,

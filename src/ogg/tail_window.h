@@ -14,6 +14,7 @@ namespace kestrune {
 class tail_window {
 public:
     // Bytes read per load, and the most held at once: a few largest pages and their registers.
+    // A smaller file is held whole in a buffer of its own size.
     static constexpr std::int64_t block_size = std::int64_t{64} * 1024;
     static constexpr std::int64_t capacity = std::int64_t{512} * 1024;
 
@@ -46,6 +47,7 @@ private:
 
     std::streambuf& stream_;
     std::int64_t end_;
+    std::int64_t size_;  // of the byte buffer: the capacity, or the file rounded up to 16 bytes
     // bytes_[i] is the file's byte at origin_ + i; registers_[k] the register at origin_ + 16k.
     // Both fill from the back of their buffers as blocks are loaded downwards.
     std::unique_ptr<std::uint8_t[]> bytes_;
