@@ -30,7 +30,8 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         return 1;
     };
     if (arguments.empty()) {
-        return out << message::usage << std::flush ? 0 : lost();
+        out << message::usage;
+        return out.flush() ? 0 : lost();
     }
     int status = 0;
     for (const auto& path : arguments) {

@@ -283,8 +283,14 @@ std::optional<std::vector<std::uint8_t>> read_mode_block_flags(std::span<const s
     const bool parsed =
         skip_list(bits, 8, [&] { return skip_codebook(bits, books); }) &&
         skip_list(bits, 6, [&] { return bits.read(16) == 0; }) &&  // time domain transforms
-        skip_list(bits, 6, [&] { return ++counts.floors, skip_floor(bits, books); }) &&
-        skip_list(bits, 6, [&] { return ++counts.residues, skip_residue(bits, books); });
+        skip_list(bits, 6, [&] {
+            ++counts.floors;
+            return skip_floor(bits, books);
+        }) &&
+        skip_list(bits, 6, [&] {
+            ++counts.residues;
+            return skip_residue(bits, books);
+        });
     if (!parsed) {
         return std::nullopt;
     }
