@@ -144,6 +144,16 @@ int main(int argc, char* argv[])
         test::write_file(argv[4], head + crafted(argv[2], std::strtoul(argv[3], nullptr, 10)));
         return 0;
     }
+    // --two-pages OUT: a first page and the largest last page, the first audio page too.
+    if (argc == 3 && std::string_view(argv[1]) == "--two-pages") {
+        test::page_fields last;
+        last.flags = 4;
+        last.sequence = 1;
+        last.granule = 200ULL * 44100;
+        last.body = test::filler(255 * 255, 200);
+        test::write_file(argv[2], test::first_page(44100) + test::build_page(last));
+        return 0;
+    }
     // --mux SIZE OUT REAL
     if (argc == 5 && std::string_view(argv[1]) == "--mux") {
         test::write_file(argv[3], mux(test::read_file(argv[4]), std::strtoul(argv[2], nullptr, 10)));
@@ -152,6 +162,7 @@ int main(int argc, char* argv[])
     if (argc != 2 && argc != 3) {
         std::cerr << "usage: make_bench_file <output.ogg> [pages of another stream after the last]\n"
                      "       make_bench_file --cover <output.ogg>\n"
+                     "       make_bench_file --two-pages <output.ogg>\n"
                      "       make_bench_file --tail claims|starts|headers <bytes> <output.ogg> [<after.ogg>]\n"
                      "       make_bench_file --mux <bytes> <output.ogg> <real.ogg>\n";
         return 2;

@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 cmake -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_BENCH=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target kestrune bench_baseline make_bench_file >/dev/null
+cmake --build "$build" --target vorbisfile_length >/dev/null 2>&1 || true
 sample="$build/bench.ogg"
 "$build/bench/make_bench_file" "$sample"
 normal=tests/data/oggenc-44100-stereo-3s.ogg
@@ -51,3 +52,40 @@ done
 echo "== instructions for a comment header with a 300 KB picture"
 "$build/bench/make_bench_file" --cover "$build/cover.ogg"
 echo "cover: $(instructions "$build/cover.ogg" "$build/kestrune")"
+
+# Crafted and large inputs: CPU time and peak memory of kestrune's run and of libvorbisfile's open
+# (vorbisfile_length, built where libvorbisfile is found), and instructions per byte of the tail.
+echo "== crafted and large inputs (user+system CPU seconds, peak RSS in KB)"
+real=tests/data/oggenc-44100-stereo-3s.ogg
+MiB=1048576
+inputs=()
+add() { inputs+=("$1"); }
+"$build/bench/make_bench_file" --two-pages "$build/two-pages.ogg" && add two-pages
+for kind in claims starts headers; do
+    for mib in 1 8; do
+        "$build/bench/make_bench_file" --tail "$kind" $((mib * MiB)) "$build/$kind-$mib.ogg" && add "$kind-$mib"
+    done
+done
+"$build/bench/make_bench_file" --tail claims $MiB "$build/claims-after-file-1.ogg" "$real" && add claims-after-file-1
+"$build/bench/make_bench_file" --mux $((16 * MiB)) "$build/mux-16.ogg" "$real" && add mux-16
+cp "$real" "$build/zeros-1024.ogg" && truncate -s $((1024 * MiB)) "$build/zeros-1024.ogg" && add zeros-1024
+
+# cpu_rss COMMAND...: "user+system seconds, peak KB" of one run on a fresh copy of the input.
+cpu_rss() {
+    /usr/bin/time -f "%U %S %M" "$@" 2>&1 >/dev/null | tail -1 | awk '{printf "%.2f s, %d KB", $1 + $2, $3}'
+}
+for name in "${inputs[@]}"; do
+    file="$build/$name.ogg"
+    cp --sparse=always "$file" "$build/run.ogg"
+    line="$name: kestrune $(cpu_rss "$build/kestrune" "$build/run.ogg")"
+    if [ -x "$build/bench/vorbisfile_length" ]; then
+        line="$line; libvorbisfile $(cpu_rss "$build/bench/vorbisfile_length" "$file")"
+    fi
+    case $name in
+    zeros-*|mux-*) ;;
+    *)
+        count=$(instructions "$file" "$build/kestrune")
+        line="$line; $count instructions, $(echo "scale=1; $count / $(stat -c %s "$file")" | bc) a byte" ;;
+    esac
+    echo "$line"
+done

@@ -1,6 +1,7 @@
 #include "ogg/packet_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 
 #include "ogg/byte_order.h"
@@ -10,7 +11,11 @@
 namespace kestrune {
 
 packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified)
-    : stream_(stream), serial_(serial), limit_(limit), verified_(verified)
+    : stream_(stream),
+      serial_(serial),
+      limit_(limit),
+      verified_(verified),
+      body_(new (std::nothrow) std::uint8_t[max_body_length])  // not zeroed: each page fills what it uses
 {
     stopped_ = !seek_to(stream_, 0);
 }
@@ -34,13 +39,12 @@ bool packet_reader::next_page()
         }
         const std::uint32_t header_length = extent->header_length;
         const std::uint32_t body_length = extent->body_length;
-        body_.resize(body_length);
         const auto length = static_cast<std::streamsize>(body_length);
-        if (stream_.sgetn(reinterpret_cast<char*>(body_.data()), length) != length) {
+        if (!body_ || stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) != length) {
             return false;
         }
         // The page that the backward scan verified is not checked a second time.
-        if (position_ != verified_ && !page_verifies(header, body_)) {
+        if (position_ != verified_ && !page_verifies(header, std::span(body_.get(), body_length))) {
             return false;
         }
         position_ += std::int64_t{header_length} + std::int64_t{body_length};
@@ -101,7 +105,7 @@ std::optional<packet_reader::packet> packet_reader::next(std::vector<std::uint8_
         begun = true;
         const std::uint8_t lacing = header_[lacing_offset + segment_];
         const auto kept = std::min<std::size_t>(lacing, keep - std::min(keep, bytes.size()));
-        const auto from = body_.begin() + static_cast<std::ptrdiff_t>(body_at_);
+        const auto* from = body_.get() + body_at_;
         bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(kept));
         body_at_ += lacing;
         size += lacing;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <vector>
@@ -48,7 +49,8 @@ private:
     std::int64_t position_ = 0;                     // where the next page must begin
     std::optional<std::uint32_t> sequence_;         // of the stream's latest page
     ogg_page_header header_{};
-    std::vector<std::uint8_t> body_;
+    static constexpr std::size_t max_body_length = 255 * 255;
+    std::unique_ptr<std::uint8_t[]> body_;          // the current page's body
     std::size_t segment_ = 0;                       // the next lacing value to take
     std::size_t segments_ = 0;
     std::size_t last_packet_end_ = 0;               // one past the page's last lacing value below 255

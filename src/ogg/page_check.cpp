@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
@@ -19,10 +20,20 @@ std::optional<page_extent> page_extent_at(std::span<const std::uint8_t> bytes, s
     if (bytes.size() < header_length || left < std::int64_t{header_length}) {
         return std::nullopt;
     }
-    // A plain loop over the bytes, which the compiler turns into vector additions.
+    // Eight lacing values at a time, in four 16-bit lanes that add pairs of them: 255 values fill
+    // a lane to at most 32 × 510, and the four lanes to at most 65,025, so none overflows. A sum
+    // of bytes is the same in any byte order, so the eight are loaded as they lie.
     const std::uint8_t* lacing = bytes.data() + lacing_offset;
-    std::uint32_t body_length = 0;
-    for (std::size_t i = 0; i < segments; ++i) {
+    constexpr std::uint64_t low_bytes = 0x00FF00FF00FF00FFU;
+    std::uint64_t lanes = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= segments; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, lacing + i, sizeof eight);
+        lanes += (eight & low_bytes) + ((eight >> 8U) & low_bytes);
+    }
+    auto body_length = static_cast<std::uint32_t>((lanes * 0x0001000100010001U) >> 48U);
+    for (; i < segments; ++i) {
         body_length += lacing[i];
     }
     const page_extent extent{header_length, body_length};

@@ -214,9 +214,15 @@ inline constexpr std::array<std::array<std::uint32_t, 256>, 4> page_crc_inverse_
 // checksum to the register times x^128, so it is taken away and the rest divided by x^128.
 constexpr std::uint32_t page_crc_back16(std::uint32_t after, std::span<const std::uint8_t, 16> bytes)
 {
-    const std::uint32_t r = after ^ page_crc_update(0, bytes);
-    const auto& t = page_crc_inverse_16_table;
-    return t[3][r >> 24U] ^ t[2][(r >> 16U) & 0xFFU] ^ t[1][(r >> 8U) & 0xFFU] ^ t[0][r & 0xFFU];
+    // The bytes' own checksum, the sixteen-byte step of page_crc_update from a zero register.
+    const auto& t = page_crc_slices;
+    std::uint32_t own = 0;
+    for (std::size_t j = 0; j < bytes.size(); ++j) {
+        own ^= t[bytes.size() - 1 - j][bytes[j]];
+    }
+    const std::uint32_t r = after ^ own;
+    const auto& inverse = page_crc_inverse_16_table;
+    return inverse[3][r >> 24U] ^ inverse[2][(r >> 16U) & 0xFFU] ^ inverse[1][(r >> 8U) & 0xFFU] ^ inverse[0][r & 0xFFU];
 }
 
 // The checksum of a page whose header changed from `before` to `after` (same length, same checksum

@@ -78,10 +78,16 @@ std::uint32_t tail_window::register_at(std::int64_t at)
 {
     // Registers are filled in downwards, sixteen bytes at a time, as far as they are asked for.
     const std::int64_t below = at / step * step;
-    for (; registers_low_ > below; registers_low_ -= step) {
-        const auto k = static_cast<std::size_t>((registers_low_ - origin_) / step);
-        const std::span<const std::uint8_t, step> chunk(bytes_.get() + (registers_low_ - step - origin_), step);
-        registers_[k - 1] = page_crc_back16(registers_[k], chunk);
+    if (registers_low_ > below) {
+        std::uint32_t* reg = registers_.get() + (registers_low_ - origin_) / step;
+        const std::uint8_t* chunk = bytes_.get() + (registers_low_ - origin_);
+        std::uint32_t crc = *reg;
+        for (const std::uint8_t* stop = bytes_.get() + (below - origin_); chunk != stop;) {
+            chunk -= step;
+            crc = page_crc_back16(crc, std::span<const std::uint8_t, step>(chunk, step));
+            *--reg = crc;
+        }
+        registers_low_ = below;
     }
     // Fewer than sixteen bytes from there: one table step each.
     std::uint32_t crc = registers_[static_cast<std::size_t>((below - origin_) / step)];

@@ -48,7 +48,19 @@ enum class outcome { look_lower, found, chained, out_of_range };
 outcome decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg_page_header& header,
                std::uint32_t serial)
 {
-    if (!verifies(window, c)) {
+    if (!c.extent) {
+        return outcome::look_lower;  // it would run past the end of the file
+    }
+    // Only a candidate that would end the scan needs to be a page. One that begins a stream above
+    // the last page would be a chained file's next link, whose rate may differ from the first
+    // page's. Pages of other multiplexed streams give no length, nor do pages on which no packet
+    // ends (-1) or that end no sample (0, as the header pages do).
+    const auto stored = window.bytes(c.position, c.extent->header_length);
+    const bool begins_stream = (stored[flags_offset] & begins_stream_flag) != 0;
+    const auto page_serial = read_le(stored.subspan(serial_offset, serial_width));
+    const auto granule = read_le(stored.subspan(granule_offset, granule_width));
+    const bool positioned = page_serial == serial && granule != no_granule_position && granule != 0;
+    if ((!begins_stream && !positioned) || !verifies(window, c)) {
         return outcome::look_lower;  // chance bytes inside a packet, a damaged or a cut page
     }
     while (!covers.empty() && covers.front().position >= c.position) {
@@ -57,24 +69,12 @@ outcome decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg
     if (!covers.empty() && covers.front().end > c.position) {
         return outcome::look_lower;
     }
-    const auto stored = window.bytes(c.position, c.extent->header_length);
     std::copy(stored.begin(), stored.end(), header.begin());
-
-    // A page that begins a stream above the last one: a new link of a chained file begins here,
-    // and its rate may differ from the first page's.
-    if ((header[flags_offset] & begins_stream_flag) != 0) {
+    if (begins_stream) {
         return outcome::chained;
     }
-    // Pages of other multiplexed streams give no length, nor do pages on which no packet ends
-    // (-1) or that end no sample (0, as the header pages do).
-    const auto page_serial = read_le(std::span(header).subspan(serial_offset, serial_width));
-    const auto granule = read_le(std::span(header).subspan(granule_offset, granule_width));
-    if (page_serial != serial || granule == no_granule_position || granule == 0) {
-        return outcome::look_lower;
-    }
     // Six bytes are written: a position beyond them (or a negative one) would keep its top bytes.
-    const auto top = read_le(std::span(header).subspan(granule_offset + granule_patch_width,
-                                                       granule_width - granule_patch_width));
+    const auto top = read_le(stored.subspan(granule_offset + granule_patch_width, granule_width - granule_patch_width));
     return top == 0 ? outcome::found : outcome::out_of_range;
 }
 
