@@ -49,7 +49,7 @@ private:
     std::int64_t position_ = 0;                     // where the next page must begin
     std::optional<std::uint32_t> sequence_;         // of the stream's latest page
     ogg_page_header header_{};
-    static constexpr std::size_t max_body_length = 255 * 255;
+    static constexpr std::size_t max_body_length = std::size_t{255} * 255;
     std::unique_ptr<std::uint8_t[]> body_;          // the current page's body
     std::size_t segment_ = 0;                       // the next lacing value to take
     std::size_t segments_ = 0;

@@ -12,7 +12,7 @@
 namespace kestrune {
 
 // The largest page: 27 header bytes, 255 lacing values and 255 × 255 body bytes.
-inline constexpr std::int64_t largest_page_length = 27 + 255 + 255 * 255;
+inline constexpr std::int64_t largest_page_length = 27 + 255 + std::int64_t{255} * 255;
 
 struct page_extent {
     std::uint32_t header_length;  // 27 + the segment count
