@@ -19,7 +19,8 @@ instructions() {
     local file=$1
     shift
     cp "$file" "$build/run.ogg"
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" "$build/run.ogg" 2>&1 |
+    # A crafted file is refused with status 1: the count is wanted all the same.
+    { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" "$build/run.ogg" 2>&1 || true; } |
         sed -n 's/.*Collected : //p'
 }
 
@@ -54,7 +55,8 @@ echo "== instructions for a comment header with a 300 KB picture"
 echo "cover: $(instructions "$build/cover.ogg" "$build/kestrune")"
 
 # Crafted and large inputs: CPU time and peak memory of kestrune's run and of libvorbisfile's open
-# (vorbisfile_length, built where libvorbisfile is found), and instructions per byte of the tail.
+# (vorbisfile_length, built where libvorbisfile is found), and instructions per byte of the file.
+# libvorbisfile's time over zeros grows with the square of their size: it is stopped after 60 s.
 echo "== crafted and large inputs (user+system CPU seconds, peak RSS in KB)"
 real=tests/data/oggenc-44100-stereo-3s.ogg
 MiB=1048576
@@ -70,9 +72,11 @@ done
 "$build/bench/make_bench_file" --mux $((16 * MiB)) "$build/mux-16.ogg" "$real" && add mux-16
 cp "$real" "$build/zeros-1024.ogg" && truncate -s $((1024 * MiB)) "$build/zeros-1024.ogg" && add zeros-1024
 
-# cpu_rss COMMAND...: "user+system seconds, peak KB" of one run on a fresh copy of the input.
+# cpu_rss COMMAND...: "user+system seconds, peak KB" of one run, whatever its exit status (a
+# crafted file is refused); a run that takes over 60 s is stopped and said so.
 cpu_rss() {
-    /usr/bin/time -f "%U %S %M" "$@" 2>&1 >/dev/null | tail -1 | awk '{printf "%.2f s, %d KB", $1 + $2, $3}'
+    { timeout 60 /usr/bin/time -f "%U %S %M" "$@" 2>&1 >/dev/null || true; } | tail -1 |
+        awk '/^[0-9.]+ [0-9.]+ [0-9]+$/ { printf "%.2f s, %d KB", $1 + $2, $3; done = 1 } END { if (!done) printf "over 60 s" }'
 }
 for name in "${inputs[@]}"; do
     file="$build/$name.ogg"
