@@ -11,11 +11,10 @@ constexpr std::uint32_t rate = 44100;
 
 std::string repeat(std::string_view unit, std::size_t size)
 {
-    std::string out;
-    while (out.size() < size) {
-        out += unit;
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = unit[i % unit.size()];
     }
-    out.resize(size);
     return out;
 }
 
@@ -86,7 +85,9 @@ std::vector<tail_case> crafted_tails()
         {"RealPageInsideAFalseStart", first + std::string("OggS\0", 5) + filler(21) + audio_page(7ULL * rate, filler(30))},
     };
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        all.push_back({"Scattered" + std::to_string(seed), real + scattered(seed)});
+        std::string name = "Scattered";
+        name += std::to_string(seed);
+        all.push_back({name, real + scattered(seed)});
     }
     return all;
 }
