@@ -17,6 +17,22 @@ bool patchable_byte(std::size_t index, std::size_t page)
     return (in_page >= 6 && in_page < 12) || (in_page >= 22 && in_page < 26);
 }
 
+namespace {
+
+// The length the page at `page` claims by its segment count and those of its lacing values that
+// lie in the file; its 27 fixed header bytes must.
+std::size_t claimed_length(const std::string& bytes, std::size_t page)
+{
+    const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
+    std::size_t length = 27 + segments;
+    for (std::size_t i = 0; i < segments && page + 27 + i < bytes.size(); ++i) {
+        length += static_cast<unsigned char>(bytes[page + 27 + i]);
+    }
+    return length;
+}
+
+}  // namespace
+
 bool page_verifies(const std::string& bytes, std::size_t page)
 {
     if (page + 27 > bytes.size() || bytes.compare(page, 5, std::string("OggS\0", 5)) != 0) {
@@ -26,10 +42,7 @@ bool page_verifies(const std::string& bytes, std::size_t page)
     if (page + 27 + segments > bytes.size()) {
         return false;
     }
-    std::size_t length = 27 + segments;
-    for (std::size_t i = 0; i < segments; ++i) {
-        length += static_cast<unsigned char>(bytes[page + 27 + i]);
-    }
+    const std::size_t length = claimed_length(bytes, page);
     if (page + length > bytes.size()) {
         return false;
     }
@@ -59,12 +72,7 @@ bool verified_pages::inside_lower_page(std::size_t page)
             if (at + 27 > bytes_.size()) {
                 continue;
             }
-            const std::size_t segments = static_cast<unsigned char>(bytes_[at + 26]);
-            std::size_t end = at + 27 + segments;
-            for (std::size_t i = 0; i < segments && at + 27 + i < bytes_.size(); ++i) {
-                end += static_cast<unsigned char>(bytes_[at + 27 + i]);
-            }
-            starts_.emplace_back(at, end);
+            starts_.emplace_back(at, at + claimed_length(bytes_, at));
         }
         found_ = true;
     }
