@@ -1,5 +1,5 @@
 // Small setup headers for two channels, each breaking one rule that a decoder checks when it
-// unpacks the header (or none), with the section of the Vorbis I specification that states it.
+// unpacks the header (or none), with the section of Vorbis I that states the rule.
 #pragma once
 
 #include <ostream>
