@@ -3,27 +3,28 @@
 #   cmake -DTOOL=<exe> [-DEMULATOR=<command|arg|...>] -DWORK_DIR=<dir> -DEXPECTED_STATUS=<n>
 #         "-DEXPECTED_OUTPUT=<line|line>" [-DINPUT=<file> -DNAME=<name> [-DEXPECTED_FILE=<file>]]
 #         [-DARG=<literal argument>] [-DMORE_ARGS=<arg|arg>] [-DFIFO=<name>] -P run_cli_case.cmake
-# INPUT is copied to WORK_DIR/NAME and the tool gets NAME, relative to WORK_DIR (so that a path
-# means the same under Wine). Afterwards the copy must equal EXPECTED_FILE, or INPUT if none is given.
+# The tool's arguments are ARG, then NAME or FIFO, then MORE_ARGS. INPUT is copied to WORK_DIR/NAME
+# and the tool gets NAME, relative to WORK_DIR (so that a path means the same under Wine). Afterwards the copy must equal EXPECTED_FILE, or INPUT if none is given.
 # MORE_ARGS are literal arguments after that one. FIFO makes a named pipe WORK_DIR/FIFO and passes
 # its name; the run must end within 30 s. Output lines are compared without their line ending,
 # "\n" or "\r\n".
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")  # a command and its arguments
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(args "")
+if(DEFINED ARG)
+    set(args "${ARG}")
+endif()
 if(DEFINED INPUT)
     file(REMOVE "${WORK_DIR}/${NAME}")
     file(COPY_FILE "${INPUT}" "${WORK_DIR}/${NAME}")
-    set(args "${NAME}")
+    list(APPEND args "${NAME}")
 elseif(DEFINED FIFO)
     file(REMOVE "${WORK_DIR}/${FIFO}")
     execute_process(COMMAND mkfifo "${WORK_DIR}/${FIFO}" RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "mkfifo failed")
     endif()
-    set(args "${FIFO}")
-elseif(DEFINED ARG)
-    set(args "${ARG}")
+    list(APPEND args "${FIFO}")
 endif()
 if(DEFINED MORE_ARGS)
     string(REPLACE "|" ";" more "${MORE_ARGS}")

@@ -1,14 +1,69 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
 #include "ogg_builder.h"
+#include "patcher/command_line.h"
 
 namespace {
+
+using kestrune::request;
+
+struct option_case {
+    const char* name;
+    std::vector<std::filesystem::path> arguments;
+    request what;
+    std::vector<std::filesystem::path> files;
+};
+
+// Options are -h, --help, --version and --; anything else, dashes or not, is a file.
+TEST(CommandLine, OptionsAndFiles)
+{
+    const option_case cases[] = {
+        {"nothing", {}, request::usage, {}},
+        {"one file", {"a.ogg"}, request::patch, {"a.ogg"}},
+        {"files in order", {"b.ogg", "a.ogg", "b.ogg"}, request::patch, {"b.ogg", "a.ogg", "b.ogg"}},
+        {"-h", {"-h"}, request::help, {}},
+        {"--help", {"--help"}, request::help, {}},
+        {"--version", {"--version"}, request::version, {}},
+        {"help after a file patches nothing", {"a.ogg", "--help"}, request::help, {}},
+        {"the first text asked for wins", {"--version", "-h"}, request::version, {}},
+        {"-- alone", {"--"}, request::usage, {}},
+        {"-- makes --help a file", {"--", "--help"}, request::patch, {"--help"}},
+        {"-- before and after files", {"a.ogg", "--", "-h", "--"}, request::patch, {"a.ogg", "-h", "--"}},
+        {"unknown dashes are files", {"-v", "-", "---help", "--Help", "-help"}, request::patch,
+         {"-v", "-", "---help", "--Help", "-help"}},
+        {"an option with more is a file", {"--help/", "--version=1"}, request::patch, {"--help/", "--version=1"}},
+    };
+    for (const auto& c : cases) {
+        const auto command = kestrune::parse_command_line(c.arguments);
+        EXPECT_EQ(command.what, c.what) << c.name;
+        EXPECT_EQ(command.files, c.files) << c.name;
+    }
+}
+
+// The texts go to standard output with status 0, and open no file.
+TEST(CommandLine, HelpAndVersionTexts)
+{
+    const std::string usage = "Usage Kestrune <filename.ogg>\n";
+    const auto help = test::run_tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.substr(0, usage.size()), usage);
+    EXPECT_NE(help.output.find("\n  --version "), std::string::npos);
+    EXPECT_NE(help.output.find("man kestrune"), std::string::npos);
+    EXPECT_EQ(test::run_tool({"-h"}).output, help.output);
+
+    const auto version = test::run_tool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "kestrune " KESTRUNE_VERSION "\n");
+    EXPECT_EQ(test::run_tool({"--"}).output, usage);
+}
 
 TEST(CommandLine, NoArgumentPrintsUsageWithStatusZero)
 {

@@ -6,6 +6,20 @@
 namespace kestrune::message {
 
 inline constexpr std::string_view usage = "Usage Kestrune <filename.ogg>\n";
+// After the usage line for -h and --help.
+inline constexpr std::string_view help =
+    "Makes each Ogg Vorbis file announce a length of 105 seconds: the granule position\n"
+    "of the last page of its Vorbis stream is rewritten in place, with a new checksum.\n"
+    "No other byte changes and the file keeps its size.\n"
+    "\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "  --           end the options: every argument after it is a file\n"
+    "\n"
+    "Exit status: 0 when every file was patched, 1 when any was refused; the last line\n"
+    "of each file tells its fate. The manual: man kestrune, or README.md.\n";
+// For --version; the version is the project's.
+inline constexpr std::string_view version = "kestrune " KESTRUNE_VERSION "\n";
 inline constexpr std::string_view cannot_open = "Could not open file.\n";
 inline constexpr std::string_view cannot_read_header = "Could not read ogg header.\n";
 inline constexpr std::string_view not_ogg = "Not a valid ogg header.\n";

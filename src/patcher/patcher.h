@@ -16,10 +16,11 @@ namespace kestrune {
 // The length in seconds that a patched file announces; the success message states the same number.
 inline constexpr std::uint32_t TARGET_SECONDS = 105;
 
-// The whole run: `arguments` are the command-line arguments after the program name, each a file to
-// patch in turn. With two or more, each file's lines follow a line with its path and a colon.
-// Prints its lines on `out` and returns the exit status: 0 when every file was patched (or after
-// the usage line), 1 otherwise. When `out` fails, says so once on `err` and stops with status 1;
+// The whole run: `arguments` are the command-line arguments after the program name, read by
+// parse_command_line: files to patch in turn, or a request for the usage, help or version text.
+// With two or more files, each file's lines follow a line with its path and a colon. Prints its
+// lines on `out` and returns the exit status: 0 when every file was patched (or after a text), 1
+// otherwise. When `out` fails, says so once on `err` and stops with status 1;
 // the file whose lines were lost is left unchanged, unless only its success line was.
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std::ostream& err);
 

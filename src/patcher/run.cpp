@@ -1,6 +1,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "patcher/command_line.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
 
@@ -29,13 +30,23 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         err << message::output_failed;
         return 1;
     };
-    if (arguments.empty()) {
+    const auto command = parse_command_line(arguments);
+    switch (command.what) {
+    case request::usage:
         out << message::usage;
         return out.flush() ? 0 : lost();
+    case request::help:
+        out << message::usage << message::help;
+        return out.flush() ? 0 : lost();
+    case request::version:
+        out << message::version;
+        return out.flush() ? 0 : lost();
+    case request::patch:
+        break;
     }
     int status = 0;
-    for (const auto& path : arguments) {
-        if (arguments.size() > 1) {
+    for (const auto& path : command.files) {
+        if (command.files.size() > 1) {
             print_path(path, out);
             out << ":\n";
         }

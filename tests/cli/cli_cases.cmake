@@ -42,6 +42,11 @@ function(kestrune_cli_case name status output)
 endfunction()
 
 kestrune_cli_case(usage 0 "Usage Kestrune <filename.ogg>")
+kestrune_cli_case(version 0 "kestrune ${PROJECT_VERSION}" ARG --version)
+# "--" ends the options: a file named --help is patched.
+kestrune_cli_case(options_end 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+    ARG -- INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME --help
+    EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
 kestrune_cli_case(missing_file 1 "Could not open file." ARG no-such-file.ogg)
 kestrune_cli_case(directory 1 "Could not open file." ARG .)
 kestrune_cli_case(twenty_bytes 1 "Could not read ogg header." INPUT ${cli_data}/twenty-bytes.ogg)

@@ -1,0 +1,29 @@
+#include "patcher/command_line.h"
+
+namespace kestrune {
+
+command_line parse_command_line(std::span<const std::filesystem::path> arguments)
+{
+    command_line command;
+    bool options_ended = false;
+    for (const auto& argument : arguments) {
+        // Compared as the native string, so that "--help/" or "-h\" stay file names.
+        const auto& text = argument.native();
+        const auto is = [&](const char* option) { return text == std::filesystem::path(option).native(); };
+        if (options_ended) {
+            command.files.push_back(argument);
+        } else if (is("--")) {
+            options_ended = true;
+        } else if (is("-h") || is("--help")) {
+            return {request::help, {}};
+        } else if (is("--version")) {
+            return {request::version, {}};
+        } else {
+            command.files.push_back(argument);
+        }
+    }
+    command.what = command.files.empty() ? request::usage : request::patch;
+    return command;
+}
+
+}  // namespace kestrune
