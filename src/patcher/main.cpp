@@ -1,10 +1,20 @@
 // Program entry: hands the arguments to the driver and returns its status. On Windows the
-// arguments are taken as UTF-16, so that any file name opens, whatever the console's code page.
+// arguments are taken as UTF-16, so that any file name opens, whatever the console's code page,
+// and a console window of the tool's own stays open until Enter.
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "patcher/console_wait.h"
 #include "patcher/patcher.h"
+
+#ifdef __MINGW32__
+// Windows shells pass "*.ogg" as it was typed: MinGW-w64's start-up code expands unquoted `*` and
+// `?` when this is set, as MSVC's wsetargv.obj does. A pattern that matches nothing stays as given.
+extern "C" {
+int _dowildcard = -1;  // NOLINT: the name is the C runtime's
+}
+#endif
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t* argv[])
@@ -13,5 +23,9 @@ int main(int argc, char* argv[])
 #endif
 {
     const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return kestrune::run(arguments, std::cout, std::cerr);
+    const int status = kestrune::run(arguments, std::cout, std::cerr);
+#ifdef _WIN32
+    kestrune::hold_own_console(std::cout, std::cin);
+#endif
+    return status;
 }

@@ -30,6 +30,9 @@ inline constexpr std::string_view chained = "Chained ogg files are not supported
 inline constexpr std::string_view write_failed = "Failed to write new last ogg header.\n";
 inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
 
+// After an empty line, in a console window of the tool's own on Windows.
+inline constexpr std::string_view press_enter = "Press Enter to close this window.\n";
+
 // The one line the tool writes to standard error.
 inline constexpr std::string_view output_failed = "kestrune: could not write to standard output.\n";
 

@@ -97,6 +97,27 @@ kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patc
     INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "Şarkı_音楽_🎵.ogg"
     EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
 
+# Three files, one refused, in one run: Windows builds are given "*.ogg" and expand it themselves.
+set(pattern OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(pattern ON)
+endif()
+add_test(NAME cli.wildcards COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:kestrune> ${emulator_define}
+    -DDATA=${cli_data} -DSAMPLE=${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg
+    -DWORK_DIR=${cli_work}/wildcards -DPATTERN=${pattern} -P ${CMAKE_CURRENT_SOURCE_DIR}/cli/wildcard_case.cmake)
+set_tests_properties(cli.wildcards PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)
+# A pattern that matches nothing stays as given; a name with spaces, quoted, is one file.
+kestrune_cli_case(unmatched_pattern 1 "Could not open file." ARG "nothing*.ogg")
+kestrune_cli_case(spaced_name 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME "my song [live].ogg"
+    EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+# A path of over 260 characters, the old Windows limit that the program's manifest lifts.
+string(REPEAT "long-folder-name-" 4 folder)
+kestrune_cli_case(long_path 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg
+    NAME "${folder}1/${folder}2/${folder}3/${folder}4/song.ogg"
+    EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+
 # A last page beyond 4 GiB in a sparse file; needs dd, as on any Linux host.
 find_program(KESTRUNE_DD dd)
 if(KESTRUNE_DD)
