@@ -32,7 +32,8 @@ struct fixture {
 void PrintTo(const fixture& f, std::ostream* os) { *os << f.file; }
 
 const std::vector<fixture> fixtures = {
-    {"oggenc-8000-mono-30s.ogg", 8000, 1, false},      {"oggenc-22050-stereo-6s.ogg", 22050, 2, false},
+    {"oggenc-8000-mono-30s.ogg", 8000, 1, false},      {"oggenc-8000-mono-120s.ogg", 8000, 1, false},
+    {"oggenc-22050-stereo-6s.ogg", 22050, 2, false},
     {"oggenc-44100-stereo-3s.ogg", 44100, 2, false},   {"oggenc-48000-mono-8s.ogg", 48000, 1, false},
     {"oggenc-96000-stereo-2s.ogg", 96000, 2, false},   {"oggenc-44100-mono-0.4s.ogg", 44100, 1, true},
     {"ffmpeg-8000-stereo-20s.ogg", 8000, 2, false},    {"ffmpeg-22050-mono-0.5s.ogg", 22050, 1, true},
@@ -120,6 +121,24 @@ vorbis_view read_vorbis(const std::filesystem::path& path)
     return view;
 }
 
+// Every sample libvorbisfile's ov_read decodes from the file, 16-bit, channels interleaved.
+std::vector<std::int16_t> decode(const std::filesystem::path& path)
+{
+    OggVorbis_File file;
+    if (ov_fopen(path.string().c_str(), &file) != 0) {
+        ADD_FAILURE() << "libvorbisfile cannot open " << path;
+        return {};
+    }
+    std::vector<std::int16_t> samples;
+    std::int16_t block[4096];
+    int link = 0;
+    for (long got = 0; (got = ov_read(&file, reinterpret_cast<char*>(block), sizeof block, 0, 2, 1, &link)) > 0;) {
+        samples.insert(samples.end(), block, block + got / 2);
+    }
+    ov_clear(&file);
+    return samples;
+}
+
 class RealFiles : public ::testing::TestWithParam<fixture> {};
 
 TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
@@ -198,6 +217,38 @@ std::vector<test::start_case> cases_read_alike()
 
 INSTANTIATE_TEST_SUITE_P(Crafted, LateStarts, ::testing::ValuesIn(cases_read_alike()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct decoded_case {
+    const char* file;
+    int channels;
+    std::size_t before;  // samples per channel that ov_read gives before the patch
+    std::size_t after;   // and after it
+};
+
+// What a decoder that trusts the last page's position plays after the patch; README.md and the
+// manual page quote these counts. The audio is untouched: the samples both runs give are the same.
+// Shorter than 105 s, the last block is no longer trimmed and the encoder's padding comes back;
+// longer, the last page's samples beyond the new position are dropped.
+TEST(RealFilesFolder, DecodedSamplesBeforeAndAfterThePatch)
+{
+    const decoded_case cases[] = {
+        {"oggenc-44100-stereo-3s.ogg", 2, 132300, 132352},
+        {"oggenc-8000-mono-30s.ogg", 1, 240000, 240128},
+        {"oggenc-8000-mono-120s.ogg", 1, 960000, 959744},
+    };
+    for (const auto& c : cases) {
+        const test::temp_file copy(test::read_file(data_dir / c.file));
+        const auto before = decode(copy.path());
+        ASSERT_EQ(test::run_tool({copy.path()}).status, 0) << c.file;
+        const auto after = decode(copy.path());
+
+        EXPECT_EQ(before.size(), c.before * static_cast<std::size_t>(c.channels)) << c.file;
+        EXPECT_EQ(after.size(), c.after * static_cast<std::size_t>(c.channels)) << c.file;
+        const auto common = std::min(before.size(), after.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(common), after.begin()))
+            << c.file << ": the samples both give differ";
+    }
+}
 
 // A chained file is refused before anything is written; readers see what they saw before.
 TEST(RealFilesFolder, ChainedFileIsRefusedAndLeftUnchanged)

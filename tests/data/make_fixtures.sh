@@ -37,6 +37,7 @@ with_ffmpeg() {
 }
 
 with_oggenc oggenc-8000-mono-30s.ogg 8000 1 30 -1
+with_oggenc oggenc-8000-mono-120s.ogg 8000 1 120 -1
 with_oggenc oggenc-22050-stereo-6s.ogg 22050 2 6 0
 with_oggenc oggenc-44100-stereo-3s.ogg 44100 2 3 0
 with_oggenc oggenc-48000-mono-8s.ogg 48000 1 8 0
