@@ -10,17 +10,19 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
         // Compared as the native string, so that "--help/" or "-h\" stay file names.
         const auto& text = argument.native();
         const auto is = [&](const char* option) { return text == std::filesystem::path(option).native(); };
-        if (options_ended) {
-            command.files.push_back(argument);
-        } else if (is("--")) {
-            options_ended = true;
-        } else if (is("-h") || is("--help")) {
-            return {request::help, {}};
-        } else if (is("--version")) {
-            return {request::version, {}};
-        } else {
-            command.files.push_back(argument);
+        if (!options_ended) {
+            if (is("--")) {
+                options_ended = true;
+                continue;
+            }
+            if (is("-h") || is("--help")) {
+                return {request::help, {}};
+            }
+            if (is("--version")) {
+                return {request::version, {}};
+            }
         }
+        command.files.push_back(argument);
     }
     command.what = command.files.empty() ? request::usage : request::patch;
     return command;
