@@ -1,7 +1,7 @@
 // The page's entry point. The worker (worker.js) calls kestrune_patch with the size of the file the
 // user chose; the tool's own code then runs on it, reading what it asks for through read_file,
-// which the worker serves from the File with FileReaderSync. Nothing is written to the file: the
-// one header write is kept, and the worker splices it into the copy the user downloads.
+// which the worker serves from the File. Nothing is written to the file: the one header write is
+// kept, and the worker splices it into the copy the user downloads.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -15,9 +15,12 @@
 #include "patcher/patcher.h"
 
 // Copies up to `length` bytes from offset `offset` of the chosen file into `into`; returns the
-// count copied, fewer at the end of the file, or -1 when the read fails.
+// count copied, fewer at the end of the file, or -1 when the read fails. The worker holds the
+// last blocks it read from the File and copies from them at once; when a block must first be
+// read, which the browser does asynchronously, the tool's run is suspended meanwhile (Asyncify)
+// and resumes with the result.
 EM_JS(int, read_file, (double offset, int length, std::uint8_t* into), {
-    return Module.readFile(offset, length, into);
+    return Module.readFile(offset, length, into, Asyncify);
 });
 
 namespace {

@@ -3,7 +3,7 @@
 // the native command line run on a copy of the same file: the lines, the status, the download's
 // name and bytes. No case may log an error, and no request may leave 127.0.0.1.
 //   KESTRUNE_SITE=<build-web/site> KESTRUNE_TOOL=<build/kestrune> node --test test/
-// KESTRUNE_SCREENSHOT=1 also writes doc/web.png.
+// KESTRUNE_SCREENSHOT=1 also writes the screenshots into doc/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -13,7 +13,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { serve } from './serve.mjs';
+import { HEADERS, POLICY, serve } from './serve.mjs';
+import { pythonZipView, unzipTest } from './zip_readers.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const project = path.resolve(here, '../..');
@@ -62,9 +63,10 @@ function digest(file) {
   return hash.digest('hex');
 }
 
-// A fresh page, ready to take files, that records errors and every request leaving 127.0.0.1.
-async function openPage() {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 900, height: 800 } });
+// A fresh page, ready to take files, that records errors, failed requests and every request
+// leaving 127.0.0.1.
+async function openPage({ width = 900, height = 800, colorScheme = 'light', hasTouch = false } = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width, height }, colorScheme, hasTouch });
   const problems = [];
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
@@ -79,6 +81,10 @@ async function openPage() {
     if (message.type() === 'error') problems.push('console: ' + message.text());
   });
   page.on('pageerror', (error) => problems.push('page error: ' + error.message));
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`status ${response.status()}: ${response.url()}`);
+  });
   page.on('worker', (worker) => worker.on('console', (message) => {
     if (message.type() === 'error') problems.push('worker console: ' + message.text());
   }));
@@ -103,10 +109,24 @@ async function give(page, files, how) {
   await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
 }
 
+// Waits until `count` files have a result.
+async function waitForResults(page, count, timeout = 600000) {
+  await page.waitForFunction((n) => document.querySelectorAll('[data-file][data-status]').length === n,
+    count, { timeout });
+}
+
+// Saves a download that `action` starts; resolves to the saved file's path.
+async function saveDownload(page, action, name) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), action()]);
+  const saved = path.join(work, 'download-' + name);
+  await download.saveAs(saved);
+  await download.delete();
+  return { saved, suggested: download.suggestedFilename() };
+}
+
 // Checks each file's result on the page against the command line, in the order given.
 async function expectLikeCommandLine(page, files) {
-  await page.waitForFunction((count) => document.querySelectorAll('[data-file][data-status]').length === count,
-    files.length, { timeout: 600000 });
+  await waitForResults(page, files.length);
   const shown = await page.$$eval('[data-file]', (items) => items.map((item) => ({
     name: item.dataset.file,
     status: Number(item.dataset.status),
@@ -121,26 +141,21 @@ async function expectLikeCommandLine(page, files) {
     assert.equal(shown[index].download, expected.status === 0, file);
     if (expected.status === 0) {
       const link = page.locator(`[data-file="${path.basename(file)}"] a[download]`);
-      const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-      assert.equal(download.suggestedFilename(), path.basename(file));
-      const saved = path.join(work, 'download-' + path.basename(file));
-      await download.saveAs(saved);
+      const { saved, suggested } = await saveDownload(page, () => link.click(), path.basename(file));
+      assert.equal(suggested, path.basename(file));
       assert.equal(digest(saved), expected.digest, 'the download is the command line\'s patched copy');
       fs.rmSync(saved);
-      await download.delete();
     }
   }
 }
 
 const cli = path.join(data, 'cli');
+const several = [path.join(data, 'vlc-44100-stereo-4s.ogg'), path.join(cli, 'riff.ogg'),
+  path.join(data, 'oggz-chop-8000-mono-from-10s.ogg')];
 const cases = [
   { name: 'a success through the file chooser', how: 'chooser', files: [path.join(data, 'oggenc-44100-stereo-3s.ogg')] },
   { name: 'a success by drag and drop', how: 'drop', files: [path.join(data, 'ffmpeg-44100-mono-12s.ogg')] },
-  {
-    name: 'several files at once, one refused among them', how: 'chooser', screenshot: true,
-    files: [path.join(data, 'vlc-44100-stereo-4s.ogg'), path.join(cli, 'riff.ogg'),
-      path.join(data, 'oggz-chop-8000-mono-from-10s.ogg')],
-  },
+  { name: 'several files at once, one refused among them', how: 'chooser', files: several, summary: '2 patched, 1 refused' },
   { name: 'a refused file that is not Vorbis', how: 'chooser', files: [path.join(cli, 'vorbis-version-1.ogg')] },
   { name: 'a chained file', how: 'drop', files: [path.join(data, 'oggenc-chained-44100-22050.ogg')] },
 ];
@@ -151,26 +166,111 @@ for (const c of cases) {
     t.diagnostic(`ready ${readyMs} ms after navigation`);
     await give(page, c.files, c.how);
     await expectLikeCommandLine(page, c.files);
-    if (c.screenshot) {
-      const shot = path.join(path.dirname(site), 'web.png');
-      await page.screenshot({ path: shot, fullPage: true });
-      if (process.env.KESTRUNE_SCREENSHOT) fs.copyFileSync(shot, path.join(project, 'doc/web.png'));
-    }
+    if (c.summary) assert.equal(await page.textContent('#summary'), c.summary);
     assert.deepEqual(problems, []);
     await context.close();
   });
 }
 
-// Where the WebAssembly can't be loaded the page says so, and takes no file.
-test('a page whose WebAssembly fails to load says so', async () => {
+// The drop zone is the chooser's label: a click or tap anywhere on it, or Enter or Space on the
+// chooser inside it, opens the chooser, and the zone then names what was chosen.
+test('the drop zone opens the file chooser by click, tap and keyboard', async () => {
+  const { context, page, problems } = await openPage({ width: 390, height: 844, hasTouch: true });
+  assert.equal(await page.isHidden('#results-section'), true, 'no results section before any file');
+  const zone = await page.locator('#drop-zone').boundingBox();
+  assert.ok(zone.height >= 44, `the zone is ${zone.height} px high`);
+  // Each way must raise a chooser; all but the last are dismissed with no file.
+  const opens = async (way, how) => {
+    const [chooser] = await Promise.all([
+      page.waitForEvent('filechooser', { timeout: 5000 }).catch(() => assert.fail(`${way} opens no chooser`)),
+      how(),
+    ]);
+    assert.equal(chooser.isMultiple(), true);
+    return chooser;
+  };
+  const dismiss = (chooser) => chooser.setFiles([]);
+  await dismiss(await opens('a tap near its corner', () => page.tap('#drop-zone', { position: { x: 12, y: 12 } })));
+  await dismiss(await opens('a click on its text', () => page.click('#drop-zone .zone-help')));
+  await dismiss(await opens('Enter', async () => {
+    await page.focus('#files');
+    await page.keyboard.press('Enter');
+  }));
+  const chooser = await opens('Space', async () => {
+    await page.focus('#files');
+    await page.keyboard.press(' ');
+  });
+  const file = path.join(data, 'oggenc-44100-stereo-3s.ogg');
+  await chooser.setFiles(file);
+  await expectLikeCommandLine(page, [file]);
+  assert.equal(await page.textContent('#chosen'), 'Chosen: oggenc-44100-stereo-3s.ogg');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// Waiting files say so in words; Clear empties the list, and the page takes files again.
+test('waiting files say so, and Clear empties the list', async () => {
+  const { context, page, problems } = await openPage();
+  await give(page, several, 'chooser');
+  assert.equal(await page.textContent('[data-file]:last-child .verdict'), 'Waiting…');
+  assert.equal(await page.locator('[data-state="waiting"] pre').count(), 0, 'no empty box for a waiting file');
+  await waitForResults(page, several.length);
+  await page.click('#clear');
+  assert.equal(await page.locator('[data-file]').count(), 0);
+  assert.equal(await page.isHidden('#results-section'), true);
+  assert.equal(await page.textContent('#chosen'), 'No file chosen yet.');
+  await give(page, several.slice(0, 1), 'chooser');
+  await expectLikeCommandLine(page, several.slice(0, 1));
+  assert.equal(await page.textContent('#summary'), '1 patched, 0 refused');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// The site sends the policy of the page's <meta> to the worker as well, in the headers README.md
+// gives, and every request the page makes is served.
+test('the site is served with the headers README.md gives, and every request succeeds', async () => {
+  const readme = fs.readFileSync(path.join(project, 'README.md'), 'utf8');
+  for (const [name, value] of Object.entries(HEADERS)) {
+    assert.ok(readme.includes(`${name}: ${value}`), `README.md gives ${name}: ${value}`);
+  }
+  assert.ok(readme.includes(`application/wasm`), 'README.md gives the .wasm type');
+  const from = server.requests.length;
+  const { context, page, problems } = await openPage();
+  const meta = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+  assert.equal(meta, POLICY.replace("; frame-ancestors 'none'", ''), 'the <meta> policy is the header\'s');
+  const served = await page.evaluate(async () => {
+    const headers = async (name) => Object.fromEntries((await fetch(name)).headers);
+    return { worker: await headers('worker.js'), wasm: await headers('kestrune.wasm') };
+  });
+  assert.equal(served.worker['content-security-policy'], POLICY);
+  assert.equal(served.wasm['content-type'], 'application/wasm');
+  assert.equal(served.wasm['x-content-type-options'], 'nosniff');
+  const requested = server.requests.slice(from);
+  assert.deepEqual(requested.filter((r) => r.status !== 200), [], 'every request of the page is served');
+  assert.ok(requested.some((r) => r.path === '/icon.svg'), 'the icon is the site\'s own');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// Where the WebAssembly can't be loaded the page says so in plain words, and takes no file.
+test('a page whose WebAssembly fails to load says so, and its drop zone is off', async () => {
   const context = await browser.newContext();
   await context.route('**/*.wasm', (route) => route.fulfill({ status: 404, body: '' }));
   const page = await context.newPage();
   await page.goto(server.url);
   const notice = page.locator('#notice');
   await notice.waitFor({ state: 'visible', timeout: 30000 });
-  assert.match(await notice.textContent(), /could not be loaded/);
+  assert.match(await notice.locator('strong').textContent(), /^kestrune could not start in this page\.$/);
+  assert.match(await notice.textContent(), /Reload the page/);
+  assert.match(await page.textContent('#notice-detail'), /^Detail: /, 'the technical detail follows, apart');
   assert.equal(await page.locator('input[type=file]').isDisabled(), true);
+  assert.equal(await page.getAttribute('#drop-zone', 'aria-disabled'), 'true');
+  assert.match(await page.getAttribute('#drop-zone', 'class'), /\bdisabled\b/);
+  assert.equal(await page.locator('#drop-zone').isEnabled(), false, 'the zone is off for assistive technology too');
+  await Promise.all([
+    assert.rejects(page.waitForEvent('filechooser', { timeout: 1000 }), 'no chooser opens'),
+    page.click('#drop-zone', { force: true }),
+  ]);
+  await page.screenshot({ path: path.join(path.dirname(site), 'web-failed.png') });
   await context.close();
 });
 
@@ -189,7 +289,97 @@ function rendererPeakKiB() {
   return peak;
 }
 
-test('a sparse 2 GiB file through the file chooser', async (t) => {
+// A real file followed by zeros up to `size` bytes, as a preallocated or interrupted download
+// leaves it; sparse, so it costs no disk.
+function padded(name, size, real = 'oggenc-8000-mono-30s.ogg') {
+  const file = path.join(work, name);
+  fs.copyFileSync(path.join(data, real), file);
+  execFileSync('truncate', ['-s', String(size), file]);
+  return file;
+}
+
+// The command line's time for a file, on a copy.
+function nativeMs(file) {
+  const copy = path.join(work, 'timed-' + path.basename(file));
+  execFileSync('cp', ['--sparse=always', file, copy]);
+  const started = process.hrtime.bigint();
+  spawnSync(tool, [copy]);
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  fs.rmSync(copy);
+  return ms.toFixed(0);
+}
+
+// The whole tail is read, a block at a time: progress shows while it runs, and the result is the
+// command line's. Its time is reported, not asserted (bench/README.md has the figures).
+test('a 1 GiB file of zeros after its last page shows its progress and ends like the command line', async (t) => {
+  const big = padded('zeros-1GiB.ogg', 1024 ** 3);
+  const { context, page, problems } = await openPage();
+  const started = Date.now();
+  await give(page, [big], 'chooser');
+  await page.waitForSelector('[data-state="running"] .progress button', { timeout: 30000 });
+  const progress = await page.textContent('[data-state="running"] .progress span');
+  assert.match(progress, /^Scanned [\d.]+ (bytes|KB|MB|GB) of 1\.07 GB$/);
+  await waitForResults(page, 1);
+  t.diagnostic(`1 GiB of zeros: page ${Date.now() - started} ms, command line ${nativeMs(big)} ms; ` +
+    `renderer peak ${rendererPeakKiB()} KiB; progress seen: ${progress}`);
+  assert.equal(await page.locator('.progress').count(), 0, 'the progress row goes with the run');
+  await expectLikeCommandLine(page, [big]);
+  assert.deepEqual(problems, []);
+  await context.close();
+  fs.rmSync(big);
+});
+
+// Stop ends the long run at once, offers nothing for that file, and the next file still runs.
+test('Stop ends a long run, leaves the file unchanged, and the next file runs', async () => {
+  const big = padded('zeros-8GiB.ogg', 8 * 1024 ** 3);
+  const before = fs.statSync(big);
+  const next = path.join(data, 'oggenc-44100-stereo-3s.ogg');
+  const { context, page, problems } = await openPage();
+  await give(page, [big, next], 'chooser');
+  await page.click('[data-state="running"] .progress button', { timeout: 30000 });
+  const stopped = page.locator('[data-file="zeros-8GiB.ogg"]');
+  await page.waitForSelector('[data-file="zeros-8GiB.ogg"][data-state="stopped"]');
+  assert.equal(await stopped.locator('.verdict').textContent(), 'Stopped: the file is unchanged.');
+  assert.equal(await stopped.locator('a[download], pre, .progress').count(), 0);
+  await page.waitForSelector(`[data-file="${path.basename(next)}"][data-status]`, { timeout: 60000 });
+  const item = page.locator(`[data-file="${path.basename(next)}"]`);
+  assert.equal(await item.locator('pre').textContent(), native(next).lines);
+  assert.equal(await page.textContent('#summary'), '1 patched, 0 refused, 1 stopped');
+  const after = fs.statSync(big);
+  assert.deepEqual([after.size, after.mtimeMs], [before.size, before.mtimeMs]);
+  assert.deepEqual(problems, []);
+  await context.close();
+  fs.rmSync(big);
+});
+
+// "Download all": one .zip of the patched copies, stored, each under its own name and equal byte
+// for byte to the command line's result; refused files are left out.
+async function downloadAll(page, files) {
+  const { saved, suggested } = await saveDownload(page, () => page.click('#download-all'), 'all.zip');
+  assert.equal(suggested, 'kestrune-patched.zip');
+  const expected = files.map((file) => ({ file, ...native(file) })).filter((result) => result.status === 0);
+  return { saved, expected };
+}
+
+test('Download all gives a zip of 20 patched copies, each the command line\'s', async (t) => {
+  const files = fs.readdirSync(data).filter((name) => name.endsWith('.ogg')).sort().slice(0, 20)
+    .map((name) => path.join(data, name));
+  assert.equal(files.length, 20);
+  const { context, page, problems } = await openPage();
+  await give(page, files, 'chooser');
+  await waitForResults(page, files.length);
+  const { saved, expected } = await downloadAll(page, files);
+  t.diagnostic(`20 files and their zip: renderer peak ${rendererPeakKiB()} KiB; zip ${fs.statSync(saved).size} bytes`);
+  unzipTest(saved);
+  assert.deepEqual(pythonZipView(saved).map(([name, size, method, sha]) => [name, size, method, sha]),
+    expected.map((e) => [path.basename(e.file), fs.statSync(e.file).size, 0, e.digest]));
+  assert.match(await page.textContent('#summary'), /^\d+ patched, \d+ refused$/);
+  assert.deepEqual(problems, []);
+  await context.close();
+  fs.rmSync(saved);
+});
+
+test('a sparse 2 GiB file through the file chooser, and its zip', async (t) => {
   // A real file's pages but its last at the start, a hole, and its last page at the end.
   const real = fs.readFileSync(path.join(data, 'oggenc-44100-stereo-3s.ogg'));
   const lastPage = real.lastIndexOf(Buffer.from('OggS'));
@@ -203,11 +393,38 @@ test('a sparse 2 GiB file through the file chooser', async (t) => {
   const { context, page, problems } = await openPage();
   const started = Date.now();
   await give(page, [big], 'chooser');
-  await page.waitForSelector('[data-file][data-status]', { timeout: 600000 });
+  await waitForResults(page, 1);
   t.diagnostic(`2 GiB file patched in ${Date.now() - started} ms; renderer peak ${rendererPeakKiB()} KiB`);
   assert.ok(rendererPeakKiB() < 512 * 1024, 'the tab stays far below the file\'s size');
   await expectLikeCommandLine(page, [big]);
+  const zipStarted = Date.now();
+  const { saved, expected } = await downloadAll(page, [big]);
+  t.diagnostic(`its zip in ${Date.now() - zipStarted} ms; renderer peak ${rendererPeakKiB()} KiB`);
+  assert.ok(rendererPeakKiB() < 512 * 1024, 'the zip is not held in memory');
+  assert.deepEqual(pythonZipView(saved), [[path.basename(big), size, 0, expected[0].digest]]);
   assert.deepEqual(problems, []);
   await context.close();
+  fs.rmSync(saved);
   fs.rmSync(big);
+});
+
+// The page after three files, at desktop and phone widths, light and dark. KESTRUNE_SCREENSHOT=1
+// also copies them into doc/.
+test('screenshots at desktop and phone widths, light and dark', async () => {
+  for (const [width, height, device] of [[900, 800, 'desktop'], [390, 844, 'phone']]) {
+    for (const colorScheme of ['light', 'dark']) {
+      const { context, page, problems } = await openPage({ width, height, colorScheme });
+      await give(page, several, 'chooser');
+      await waitForResults(page, several.length);
+      for (const control of await page.locator('button, #drop-zone').all()) {
+        assert.ok((await control.boundingBox()).height >= 44, 'every control is at least 44 px high');
+      }
+      const name = `web-${device}-${colorScheme}.png`;
+      const shot = path.join(path.dirname(site), name);
+      await page.screenshot({ path: shot, fullPage: true });
+      if (process.env.KESTRUNE_SCREENSHOT) fs.copyFileSync(shot, path.join(project, 'doc', name));
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+  }
 });

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { pythonZipView, unzipList, unzipTest } from './zip_readers.mjs';
 
 const require = createRequire(import.meta.url);
 const { crc32, zipBlob, uniqueNames } = require('../zip.js');
@@ -41,23 +42,6 @@ with open(sys.argv[1], "rb") as f:
         crc = zlib.crc32(block, crc)
 print(crc)`;
   return Number(execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }));
-}
-
-// What Python's zipfile makes of an archive: each entry's name, size, method and SHA-256. Reading
-// an entry to its end checks its CRC.
-function pythonView(file) {
-  const script = `
-import hashlib, json, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    out = []
-    for info in z.infolist():
-        h = hashlib.sha256()
-        with z.open(info) as f:
-            for block in iter(lambda: f.read(1 << 22), b""):
-                h.update(block)
-        out.append([info.filename, info.file_size, info.compress_type, h.hexdigest()])
-    print(json.dumps(out))`;
-  return JSON.parse(execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }));
 }
 
 function sha256(bytes) {
@@ -96,8 +80,8 @@ test('small entries, stored, read back by unzip and Python', async () => {
   const file = path.join(work, 'small.zip');
   await writeSparse(zipBlob(entries), file);
 
-  execFileSync('unzip', ['-tq', file]);
-  assert.deepEqual(pythonView(file), [
+  unzipTest(file);
+  assert.deepEqual(pythonZipView(file), [
     ...Object.entries(contents).map(([name, bytes]) => [name, bytes.length, 0, sha256(bytes)]),
     ['song (2).ogg', contents['song.ogg'].length, 0, sha256(contents['song.ogg'])],
   ]);
@@ -119,9 +103,9 @@ test('an entry over 4 GiB and one after it get zip64 records', async () => {
   ]), file);
 
   // unzip checks the small entry, which it finds by its zip64 offset; Python reads both whole.
-  assert.match(execFileSync('unzip', ['-l', file], { encoding: 'utf8' }), /4294967396\s.*big\.ogg/);
-  execFileSync('unzip', ['-tq', file, 'small.ogg']);
-  const view = pythonView(file);
+  assert.match(unzipList(file), /4294967396\s.*big\.ogg/);
+  unzipTest(file, 'small.ogg');
+  const view = pythonZipView(file);
   assert.deepEqual(view.map(([name, length]) => [name, length]), [['big.ogg', size], ['small.ogg', small.length]]);
   assert.equal(view[1][3], sha256(small));
   fs.rmSync(file);
