@@ -14,7 +14,7 @@ const summary = document.getElementById('summary');
 const downloadAll = document.getElementById('download-all');
 const clearButton = document.getElementById('clear');
 
-const BLOCK_SIZE = 32 << 20;  // bytes the worker reads from a file at a time (bench/README.md)
+const BLOCK_SIZE = 16 << 20;  // bytes the worker reads from a file at a time (bench/README.md)
 const PROGRESS_AFTER_MS = 500;  // a run that takes longer shows its progress and a Stop button
 
 let worker = null;

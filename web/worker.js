@@ -48,22 +48,38 @@ function reporter(id) {
 }
 
 // The File being patched, and the last two blocks read from it: the tool reads the end of the
-// file downwards, and a read may straddle two blocks.
+// file downwards, and a read may straddle two blocks. When it moves down, the block below is
+// asked for at once, so that the browser reads it while the tool works on this one.
 let current = null;
 
 function cachedBlock(start) {
   return current.blocks.find((block) => block.start === start);
 }
 
-async function loadBlock(start) {
+function startRead(start, spare) {
   const end = Math.min(start + current.blockSize, current.file.size);
-  const evicted = current.blocks.length === 2 ? current.blocks.pop().buffer : null;
-  const spare = evicted?.byteLength >= end - start ? evicted : new ArrayBuffer(current.blockSize);
-  const { buffer, length } = await fill(current.file.slice(start, end), spare);
-  if (length !== end - start) throw new Error('short read');
+  const buffer = spare?.byteLength >= end - start ? spare : new ArrayBuffer(current.blockSize);
+  return { start, end, reading: fill(current.file.slice(start, end), buffer) };
+}
+
+async function loadBlock(start) {
+  let spare = current.blocks.length === 2 ? current.blocks.pop().buffer : null;
+  let read = current.next?.start === start ? current.next : null;
+  current.next = null;
+  if (!read) {
+    read = startRead(start, spare);
+    spare = null;
+  }
+  const { buffer, length } = await read.reading;
+  if (length !== read.end - read.start) throw new Error('short read');
+  const down = current.blocks.length > 0 && start < current.blocks[0].start;
   current.blocks.unshift({ start, buffer, bytes: new Uint8Array(buffer, 0, length) });
   current.read += length;
   current.report(current.read);
+  if (down && start > 0) {
+    current.next = startRead(start - current.blockSize, spare);
+    current.next.reading.catch(() => {});  // a failed read ahead fails when the tool asks for it
+  }
 }
 
 // Copies what the tool asks for from the blocks held, or gives null when one must first be read.

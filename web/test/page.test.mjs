@@ -251,6 +251,21 @@ test('the site is served with the headers README.md gives, and every request suc
   await context.close();
 });
 
+// The web build packs the site for publishing: kestrune-web-<version>.zip next to it, holding
+// the folder kestrune-web-<version>/ with every file of the site, byte for byte.
+test('the site is packed for publishing as built', () => {
+  const packs = fs.readdirSync(path.dirname(site)).filter((name) => /^kestrune-web-\d+\.\d+\.\d+\.zip$/.test(name));
+  assert.equal(packs.length, 1, 'one kestrune-web-<version>.zip');
+  const folder = packs[0].slice(0, -'.zip'.length);
+  unzipTest(path.join(path.dirname(site), packs[0]));
+  const entries = pythonZipView(path.join(path.dirname(site), packs[0])).filter(([name]) => !name.endsWith('/'));
+  const files = fs.readdirSync(site).sort();
+  assert.deepEqual(entries.map(([name]) => name).sort(), files.map((name) => `${folder}/${name}`));
+  for (const [name, , , sha] of entries) {
+    assert.equal(sha, digest(path.join(site, path.basename(name))), name);
+  }
+});
+
 // Where the WebAssembly can't be loaded the page says so in plain words, and takes no file.
 test('a page whose WebAssembly fails to load says so, and its drop zone is off', async () => {
   const context = await browser.newContext();
