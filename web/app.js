@@ -219,8 +219,11 @@ async function saveAll() {
   updateSummary();
   const entries = [];
   for (const [index, job] of patched.entries()) {
-    summary.textContent = `Preparing the zip: file ${index + 1} of ${patched.length}…`;
-    const reply = await ask({ crcOf: job.file, patch: job.outcome.patch });
+    const preparing = `Preparing the zip: file ${index + 1} of ${patched.length}`;
+    summary.textContent = preparing + '…';
+    const reply = await ask({ crcOf: job.file, patch: job.outcome.patch }, (read) => {
+      summary.textContent = `${preparing}, ${Math.floor((100 * read) / Math.max(job.file.size, 1))} %…`;
+    });
     if (reply.crc === undefined) {  // cleared meanwhile, or a file could no longer be read
       delete downloadAll.dataset.busy;
       updateSummary();

@@ -115,13 +115,16 @@ async function waitForResults(page, count, timeout = 600000) {
     count, { timeout });
 }
 
-// Saves a download that `action` starts; resolves to the saved file's path.
+// Saves a download that `action` starts; resolves to the saved file's path, its suggested name
+// and the time until the browser began the download.
 async function saveDownload(page, action, name) {
+  const started = Date.now();
   const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), action()]);
+  const ms = Date.now() - started;
   const saved = path.join(work, 'download-' + name);
   await download.saveAs(saved);
   await download.delete();
-  return { saved, suggested: download.suggestedFilename() };
+  return { saved, suggested: download.suggestedFilename(), ms };
 }
 
 // Checks each file's result on the page against the command line, in the order given.
@@ -370,10 +373,10 @@ test('Stop ends a long run, leaves the file unchanged, and the next file runs', 
 // "Download all": one .zip of the patched copies, stored, each under its own name and equal byte
 // for byte to the command line's result; refused files are left out.
 async function downloadAll(page, files) {
-  const { saved, suggested } = await saveDownload(page, () => page.click('#download-all'), 'all.zip');
+  const { saved, suggested, ms } = await saveDownload(page, () => page.click('#download-all'), 'all.zip');
   assert.equal(suggested, 'kestrune-patched.zip');
   const expected = files.map((file) => ({ file, ...native(file) })).filter((result) => result.status === 0);
-  return { saved, expected };
+  return { saved, expected, ms };
 }
 
 test('Download all gives a zip of 20 patched copies, each the command line\'s', async (t) => {
@@ -383,8 +386,9 @@ test('Download all gives a zip of 20 patched copies, each the command line\'s', 
   const { context, page, problems } = await openPage();
   await give(page, files, 'chooser');
   await waitForResults(page, files.length);
-  const { saved, expected } = await downloadAll(page, files);
-  t.diagnostic(`20 files and their zip: renderer peak ${rendererPeakKiB()} KiB; zip ${fs.statSync(saved).size} bytes`);
+  const { saved, expected, ms } = await downloadAll(page, files);
+  t.diagnostic(`20 files and their zip, ready to save in ${ms} ms: renderer peak ${rendererPeakKiB()} KiB; ` +
+    `zip ${fs.statSync(saved).size} bytes`);
   unzipTest(saved);
   assert.deepEqual(pythonZipView(saved).map(([name, size, method, sha]) => [name, size, method, sha]),
     expected.map((e) => [path.basename(e.file), fs.statSync(e.file).size, 0, e.digest]));
@@ -412,9 +416,8 @@ test('a sparse 2 GiB file through the file chooser, and its zip', async (t) => {
   t.diagnostic(`2 GiB file patched in ${Date.now() - started} ms; renderer peak ${rendererPeakKiB()} KiB`);
   assert.ok(rendererPeakKiB() < 512 * 1024, 'the tab stays far below the file\'s size');
   await expectLikeCommandLine(page, [big]);
-  const zipStarted = Date.now();
-  const { saved, expected } = await downloadAll(page, [big]);
-  t.diagnostic(`its zip in ${Date.now() - zipStarted} ms; renderer peak ${rendererPeakKiB()} KiB`);
+  const { saved, expected, ms } = await downloadAll(page, [big]);
+  t.diagnostic(`its zip ready to save in ${ms} ms; renderer peak ${rendererPeakKiB()} KiB`);
   assert.ok(rendererPeakKiB() < 512 * 1024, 'the zip is not held in memory');
   assert.deepEqual(pythonZipView(saved), [[path.basename(big), size, 0, expected[0].digest]]);
   assert.deepEqual(problems, []);
