@@ -17,6 +17,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../web/package.json'));
 const { chromium } = require('playwright-core');
 const { serve } = await import(path.join(here, '../web/test/serve.mjs'));
+const { rendererPeakKiB } = await import(path.join(here, '../web/test/renderer_memory.mjs'));
 
 const [siteArg, toolArg, sizeArg = '1024', blocksArg = '1,4,16,32,64'] = process.argv.slice(2);
 if (!siteArg || !toolArg) {
@@ -27,20 +28,6 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrune-bench-'));
 const file = path.join(work, 'padded.ogg');
 fs.copyFileSync(path.join(here, '../tests/data/oggenc-8000-mono-30s.ogg'), file);
 execFileSync('truncate', ['-s', `${sizeArg}M`, file]);
-
-function rendererPeakKiB() {
-  let peak = 0;
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const hwm = /VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
-      peak = Math.max(peak, Number(hwm?.[1] ?? 0));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return peak;
-}
 
 async function timeSite(site, label, runs = 3) {
   const server = await serve(path.resolve(site));

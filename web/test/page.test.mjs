@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { HEADERS, POLICY, serve } from './serve.mjs';
 import { pythonZipView, unzipTest } from './zip_readers.mjs';
+import { rendererPeakKiB } from './renderer_memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const project = path.resolve(here, '../..');
@@ -291,21 +292,6 @@ test('a page whose WebAssembly fails to load says so, and its drop zone is off',
   await page.screenshot({ path: path.join(path.dirname(site), 'web-failed.png') });
   await context.close();
 });
-
-// The peak resident memory of chromium's renderer processes, which hold the page and its worker.
-function rendererPeakKiB() {
-  let peak = 0;
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const hwm = /VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
-      peak = Math.max(peak, Number(hwm?.[1] ?? 0));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return peak;
-}
 
 // A real file followed by zeros up to `size` bytes, as a preallocated or interrupted download
 // leaves it; sparse, so it costs no disk.
