@@ -1,5 +1,8 @@
 #include "patcher/command_line.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace kestrune {
 
 command_line parse_command_line(std::span<const std::filesystem::path> arguments)
@@ -7,9 +10,9 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
     command_line command;
     bool options_ended = false;
     for (const auto& argument : arguments) {
-        // Compared as the native string, so that "--help/" or "-h\" stay file names.
-        const auto& text = argument.native();
-        const auto is = [&](const char* option) { return text == std::filesystem::path(option).native(); };
+        // Compared character by character with the native string (UTF-16 on Windows), so that
+        // "--help/" or "-h\" stay file names.
+        const auto is = [&](std::string_view option) { return std::ranges::equal(argument.native(), option); };
         if (!options_ended) {
             if (is("--")) {
                 options_ended = true;
