@@ -12,7 +12,10 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
     for (const auto& argument : arguments) {
         // Compared character by character with the native string (UTF-16 on Windows), so that
         // "--help/" or "-h\" stay file names.
-        const auto is = [&](std::string_view option) { return std::ranges::equal(argument.native(), option); };
+        const auto& text = argument.native();
+        const auto is = [&](std::string_view option) {
+            return std::equal(text.begin(), text.end(), option.begin(), option.end());
+        };
         if (!options_ended) {
             if (is("--")) {
                 options_ended = true;
