@@ -1,4 +1,5 @@
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "patcher/command_line.h"
@@ -30,17 +31,19 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         err << message::output_failed;
         return 1;
     };
+    // A text asked for instead of files ends the run with status 0, once it is written out.
+    const auto say = [&](std::string_view first, std::string_view second = {}) {
+        out << first << second;
+        return out.flush() ? 0 : lost();
+    };
     const auto command = parse_command_line(arguments);
     switch (command.what) {
     case request::usage:
-        out << message::usage;
-        return out.flush() ? 0 : lost();
+        return say(message::usage);
     case request::help:
-        out << message::usage << message::help;
-        return out.flush() ? 0 : lost();
+        return say(message::usage, message::help);
     case request::version:
-        out << message::version;
-        return out.flush() ? 0 : lost();
+        return say(message::version);
     case request::patch:
         break;
     }
