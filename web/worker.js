@@ -12,7 +12,21 @@ importScripts('kestrune.js', 'zip.js');
 
 const PROGRESS_EVERY_MS = 100;
 
-// Fills `buffer` (an ArrayBuffer) from the start of `blob`; resolves to {buffer, length}. Where
+// Reads from a "byob" `reader` into `buffer` (an ArrayBuffer) until `wanted` bytes have come or
+// the stream ends; resolves to {buffer, length}. Each read takes the buffer and hands it back,
+// holding the bytes, also at the end.
+async function readInto(reader, buffer, wanted) {
+  let length = 0;
+  while (length < wanted) {
+    const { done, value } = await reader.read(new Uint8Array(buffer, length, wanted - length));
+    if (value) buffer = value.buffer;
+    if (done) break;
+    length += value.byteLength;
+  }
+  return { buffer, length };
+}
+
+// Fills `buffer` from the start of `blob`, up to its size; resolves to {buffer, length}. Where
 // the browser can read a Blob's stream into a given buffer (a "byob" reader), no memory is
 // allocated; elsewhere each read returns a new buffer.
 async function fill(blob, buffer) {
@@ -23,16 +37,9 @@ async function fill(blob, buffer) {
     const bytes = await blob.arrayBuffer();
     return { buffer: bytes, length: bytes.byteLength };
   }
-  let length = 0;
-  while (length < buffer.byteLength) {
-    const { done, value } = await reader.read(new Uint8Array(buffer, length));
-    // The read takes the buffer and hands it back, holding the bytes, also at the end.
-    if (value) buffer = value.buffer;
-    if (done) break;
-    length += value.byteLength;
-  }
+  const got = await readInto(reader, buffer, Math.min(buffer.byteLength, blob.size));
   reader.releaseLock();
-  return { buffer, length };
+  return got;
 }
 
 // Posts the bytes read so far, at most every PROGRESS_EVERY_MS.
@@ -136,17 +143,10 @@ async function patchedCrc(id, file, patch, blockSize) {
   let buffer = new ArrayBuffer(blockSize);
   for (let at = 0; at < file.size;) {
     const wanted = Math.min(blockSize, file.size - at);
-    let length = 0;
-    if (reader) {
-      while (length < wanted) {
-        const { done, value } = await reader.read(new Uint8Array(buffer, length, wanted - length));
-        if (value) buffer = value.buffer;
-        if (done) break;
-        length += value.byteLength;
-      }
-    } else {
-      ({ buffer, length } = await fill(file.slice(at, at + wanted), buffer));
-    }
+    let length;
+    ({ buffer, length } = reader
+      ? await readInto(reader, buffer, wanted)
+      : await fill(file.slice(at, at + wanted), buffer));
     if (length !== wanted) throw new Error('short read');
     const bytes = new Uint8Array(buffer, 0, length);
     if (at < end && at + length > patch.offset) {
