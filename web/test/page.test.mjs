@@ -43,14 +43,21 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// What the command line does with a copy of `file`: its lines, status and resulting bytes' digest.
+// What the command line does with a copy of `file`: its lines, status, resulting bytes' digest
+// and time. Each file is run once: a test that asks again, as the large files' do for their zip,
+// gets the same result without copying and hashing gigabytes anew.
+const nativeResults = new Map();
 function native(file) {
-  const copy = path.join(work, 'native-' + path.basename(file));
-  execFileSync('cp', ['--sparse=always', file, copy]);
-  const run = spawnSync(tool, [copy], { encoding: 'utf8' });
-  const result = { lines: run.stdout, status: run.status, digest: digest(copy) };
-  fs.rmSync(copy);
-  return result;
+  if (!nativeResults.has(file)) {
+    const copy = path.join(work, 'native-' + path.basename(file));
+    execFileSync('cp', ['--sparse=always', file, copy]);
+    const started = process.hrtime.bigint();
+    const run = spawnSync(tool, [copy], { encoding: 'utf8' });
+    const ms = Number(process.hrtime.bigint() - started) / 1e6;
+    nativeResults.set(file, { lines: run.stdout, status: run.status, digest: digest(copy), ms });
+    fs.rmSync(copy);
+  }
+  return nativeResults.get(file);
 }
 
 function digest(file) {
@@ -302,17 +309,6 @@ function padded(name, size, real = 'oggenc-8000-mono-30s.ogg') {
   return file;
 }
 
-// The command line's time for a file, on a copy.
-function nativeMs(file) {
-  const copy = path.join(work, 'timed-' + path.basename(file));
-  execFileSync('cp', ['--sparse=always', file, copy]);
-  const started = process.hrtime.bigint();
-  spawnSync(tool, [copy]);
-  const ms = Number(process.hrtime.bigint() - started) / 1e6;
-  fs.rmSync(copy);
-  return ms.toFixed(0);
-}
-
 // The whole tail is read, a block at a time: progress shows while it runs, and the result is the
 // command line's. Its time is reported, not asserted (bench/README.md has the figures).
 test('a 1 GiB file of zeros after its last page shows its progress and ends like the command line', async (t) => {
@@ -324,7 +320,7 @@ test('a 1 GiB file of zeros after its last page shows its progress and ends like
   const progress = await page.textContent('[data-state="running"] .progress span');
   assert.match(progress, /^Scanned [\d.]+ (bytes|KB|MB|GB) of 1\.07 GB$/);
   await waitForResults(page, 1);
-  t.diagnostic(`1 GiB of zeros: page ${Date.now() - started} ms, command line ${nativeMs(big)} ms; ` +
+  t.diagnostic(`1 GiB of zeros: page ${Date.now() - started} ms, command line ${native(big).ms.toFixed(0)} ms; ` +
     `renderer peak ${rendererPeakKiB()} KiB; progress seen: ${progress}`);
   assert.equal(await page.locator('.progress').count(), 0, 'the progress row goes with the run');
   await expectLikeCommandLine(page, [big]);
