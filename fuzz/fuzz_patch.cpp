@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::stringbuf file(before, std::ios::in | std::ios::out | std::ios::binary);
     std::ostringstream out;
 
-    const int status = kestrune::patch_stream(file, out);
+    const int status = kestrune::exit_status(kestrune::process_stream(file, kestrune::mode::patch, out));
 
     const std::string after = file.str();
     if (const auto violation = test::invariant_violation(before, after, status)) {

@@ -27,19 +27,19 @@ TEST(CommandLine, OptionsAndFiles)
 {
     const option_case cases[] = {
         {"nothing", {}, request::usage, {}},
-        {"one file", {"a.ogg"}, request::patch, {"a.ogg"}},
-        {"files in order", {"b.ogg", "a.ogg", "b.ogg"}, request::patch, {"b.ogg", "a.ogg", "b.ogg"}},
+        {"one file", {"a.ogg"}, request::files, {"a.ogg"}},
+        {"files in order", {"b.ogg", "a.ogg", "b.ogg"}, request::files, {"b.ogg", "a.ogg", "b.ogg"}},
         {"-h", {"-h"}, request::help, {}},
         {"--help", {"--help"}, request::help, {}},
         {"--version", {"--version"}, request::version, {}},
         {"help after a file patches nothing", {"a.ogg", "--help"}, request::help, {}},
         {"the first text asked for wins", {"--version", "-h"}, request::version, {}},
         {"-- alone", {"--"}, request::usage, {}},
-        {"-- makes --help a file", {"--", "--help"}, request::patch, {"--help"}},
-        {"-- before and after files", {"a.ogg", "--", "-h", "--"}, request::patch, {"a.ogg", "-h", "--"}},
-        {"unknown dashes are files", {"-v", "-", "---help", "--Help", "-help"}, request::patch,
+        {"-- makes --help a file", {"--", "--help"}, request::files, {"--help"}},
+        {"-- before and after files", {"a.ogg", "--", "-h", "--"}, request::files, {"a.ogg", "-h", "--"}},
+        {"unknown dashes are files", {"-v", "-", "---help", "--Help", "-help"}, request::files,
          {"-v", "-", "---help", "--Help", "-help"}},
-        {"an option with more is a file", {"--help/", "--version=1"}, request::patch, {"--help/", "--version=1"}},
+        {"an option with more is a file", {"--help/", "--version=1"}, request::files, {"--help/", "--version=1"}},
     };
     for (const auto& c : cases) {
         const auto command = kestrune::parse_command_line(c.arguments);

@@ -81,7 +81,7 @@ TEST_P(WriteFailure, IsReportedAndLeavesFileUnchanged)
     {
         failing_filebuf stream(GetParam());
         ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
-        status = kestrune::patch_file(stream, out);
+        status = kestrune::exit_status(kestrune::process_file(stream, kestrune::mode::patch, out));
         EXPECT_EQ(stream.fired(), GetParam());
     }
 
@@ -143,7 +143,7 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
         {
             failing_read_filebuf stream(fail_at);
             ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
-            status = kestrune::patch_file(stream, out);
+            status = kestrune::exit_status(kestrune::process_file(stream, kestrune::mode::patch, out));
         }
         if (status == 0) {
             break;

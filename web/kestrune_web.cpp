@@ -111,8 +111,9 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_patch(double size)
     auto* run = new result;
     file_view file(static_cast<std::int64_t>(size));
     std::ostringstream out;
-    run->status = kestrune::patch_stream(file, out);
-    if (run->status == 0) {
+    const auto outcome = kestrune::process_stream(file, kestrune::mode::patch, out);
+    run->status = kestrune::exit_status(outcome);
+    if (outcome == kestrune::outcome::written) {
         out << kestrune::message::patched;
         run->patch_offset = static_cast<double>(file.written_at);
         run->patch = std::move(file.written);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <span>
 
 #include "ogg/byte_order.h"
 #include "ogg/page_check.h"
@@ -17,23 +16,29 @@ packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::
       verified_(verified),
       body_(new (std::nothrow) std::uint8_t[max_body_length])  // not zeroed: each page fills what it uses
 {
-    stopped_ = !seek_to(stream_, 0);
+    stopped_ = irregular_ = !seek_to(stream_, 0);
 }
 
 bool packet_reader::next_page()
 {
     while (!stopped_) {
-        stopped_ = true;  // until this page has proved whole and in order
+        // Until this page has proved whole and in order; reaching `limit` exactly is no irregularity.
+        stopped_ = true;
+        irregular_ = position_ != limit_;
         constexpr auto fixed = static_cast<std::streamsize>(lacing_offset);
         if (position_ + fixed > limit_ || stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed) {
             return false;
         }
+        irregular_ = true;
         const auto segments = static_cast<std::streamsize>(header_[segment_count_offset]);
         if (stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
             return false;
         }
+        // Any version passes here: only the stream's own pages must be version 0.
         const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
-        const auto extent = page_extent_at(header, limit_ - position_);
+        const auto extent = std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header.begin())
+                                ? claimed_extent(header, limit_ - position_)
+                                : std::nullopt;
         if (!extent) {
             return false;
         }
@@ -47,17 +52,24 @@ bool packet_reader::next_page()
         if (position_ != verified_ && !page_verifies(header, std::span(body_.get(), body_length))) {
             return false;
         }
+        page_ = position_;
         position_ += std::int64_t{header_length} + std::int64_t{body_length};
         beginnings_ += (header_[flags_offset] & begins_stream_flag) != 0 ? 1U : 0U;
 
+        stopped_ = false;
+        irregular_ = false;
         if (read_le(std::span(header_).subspan(serial_offset, serial_width)) != serial_) {
-            stopped_ = false;  // another stream's page
-            continue;
+            continue;  // another stream's page
+        }
+        if (header_[capture_length - 1] != 0) {
+            stopped_ = irregular_ = true;  // a version of the format that this reader doesn't know
+            return false;
         }
         const auto sequence = static_cast<std::uint32_t>(read_le(std::span(header_).subspan(sequence_offset, sequence_width)));
         after_gap_ = sequence_ && sequence != static_cast<std::uint32_t>(*sequence_ + 1);
         gaps_ += after_gap_ ? 1U : 0U;
         sequence_ = sequence;
+        granule_ = read_le(std::span(header_).subspan(granule_offset, granule_width));
         segments_ = header_[segment_count_offset];
         segment_ = 0;
         body_at_ = 0;
@@ -67,54 +79,9 @@ bool packet_reader::next_page()
                 last_packet_end_ = i + 1;
             }
         }
-        stopped_ = false;
         return true;
     }
     return false;
-}
-
-std::optional<packet_reader::packet> packet_reader::next(std::vector<std::uint8_t>& bytes, std::size_t keep)
-{
-    bytes.clear();
-    std::uint64_t size = 0;
-    bool begun = false;
-    while (true) {
-        if (segment_ == segments_) {
-            if (!next_page()) {
-                return std::nullopt;
-            }
-            const bool continued = (header_[flags_offset] & continued_flag) != 0;
-            if (after_gap_) {
-                // The packet in progress lost its middle, and a continued one its beginning.
-                bytes.clear();
-                size = 0;
-                begun = false;
-                for (; continued && segment_ < segments_; ++segment_) {
-                    body_at_ += header_[lacing_offset + segment_];
-                    if (header_[lacing_offset + segment_] < 255) {
-                        ++segment_;
-                        break;
-                    }
-                }
-            } else if (continued != begun) {  // a page continues a packet exactly when one is in progress
-                stopped_ = true;
-                return std::nullopt;
-            }
-            continue;
-        }
-        begun = true;
-        const std::uint8_t lacing = header_[lacing_offset + segment_];
-        const auto kept = std::min<std::size_t>(lacing, keep - std::min(keep, bytes.size()));
-        const auto* from = body_.get() + body_at_;
-        bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(kept));
-        body_at_ += lacing;
-        size += lacing;
-        ++segment_;
-        if (lacing < 255) {
-            const auto granule = read_le(std::span(header_).subspan(granule_offset, granule_width));
-            return packet{size, segment_ == last_packet_end_, granule};
-        }
-    }
 }
 
 }  // namespace kestrune

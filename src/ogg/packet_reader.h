@@ -1,10 +1,12 @@
 // One logical stream's packets, read forward from the start of the file (RFC 3533).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <streambuf>
 #include <vector>
 
@@ -13,12 +15,13 @@
 namespace kestrune {
 
 // Reads pages one after another from offset 0: each must begin where the one before ended and
-// verify its checksum. Pages of other streams are passed over; the stream's own pages are split
-// into packets by their lacing values. At a gap in the stream's page sequence numbers the packet
-// in progress is dropped, and so is the rest of a packet that the page after the gap continues;
-// gaps() counts them. The reader stops for good at the first irregularity: bytes that are no
-// verified page, a page that would run past `limit`, or a continuation flag that disagrees with
-// the packet in progress. The page at `verified`, whose checksum is known to match, is not checked again.
+// verify its checksum. Pages of other streams are passed over, whatever their version byte; the
+// stream's own pages must be version 0 and are split into packets by their lacing values. At a
+// gap in the stream's page sequence numbers the packet in progress is dropped, and so is the rest
+// of a packet that the pages after the gap continue; gaps() counts them. The reader stops for good
+// at the first irregularity: bytes that are no verified page, a page that would run past `limit`,
+// or a continuation flag that disagrees with the packet in progress. The page at `verified`, whose
+// checksum is known to match, is not checked again.
 class packet_reader {
 public:
     packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1);
@@ -27,16 +30,24 @@ public:
         std::uint64_t size;         // the whole packet's length in bytes
         bool last_on_page;          // no later packet ends on the page where this one ends
         std::uint64_t page_granule; // the granule position of that page
+        std::int64_t page;          // that page's offset in the file
     };
 
     // Reads the next packet of the stream and keeps its first `keep` bytes (or all of a shorter
     // one) in `bytes`; the rest is passed over. Nothing once the stream ends or is irregular.
     std::optional<packet> next(std::vector<std::uint8_t>& bytes, std::size_t keep);
 
+    // The same, handing each of the packet's segments in turn to `take(span)` instead of keeping
+    // bytes; `drop()` says that what was handed over so far is no packet: a gap lost its rest.
+    template <typename Take, typename Drop>
+    std::optional<packet> next_segments(Take take, Drop drop);
+
     // The gaps met in the stream's page sequence numbers so far.
     [[nodiscard]] std::uint32_t gaps() const { return gaps_; }
     // The pages read so far that begin a stream, of any stream.
     [[nodiscard]] std::uint32_t beginnings() const { return beginnings_; }
+    // Whether every page up to `limit` has been read, with nothing irregular met on the way.
+    [[nodiscard]] bool finished() const { return !irregular_ && position_ == limit_ && segment_ == segments_; }
 
 private:
     // Moves to the stream's next page and verifies it; false when there is none to read.
@@ -47,6 +58,8 @@ private:
     std::int64_t limit_;
     std::int64_t verified_;
     std::int64_t position_ = 0;                     // where the next page must begin
+    std::int64_t page_ = 0;                         // where the current page begins
+    std::uint64_t granule_ = 0;                     // the current page's granule position
     std::optional<std::uint32_t> sequence_;         // of the stream's latest page
     ogg_page_header header_{};
     static constexpr std::size_t max_body_length = std::size_t{255} * 255;
@@ -59,6 +72,62 @@ private:
     std::uint32_t beginnings_ = 0;
     bool after_gap_ = false;                        // the current page follows a gap
     bool stopped_ = false;
+    bool irregular_ = false;                        // stopped by something other than `limit`
 };
+
+template <typename Take, typename Drop>
+std::optional<packet_reader::packet> packet_reader::next_segments(Take take, Drop drop)
+{
+    std::uint64_t size = 0;
+    bool begun = false;     // a packet is in progress
+    bool dropping = false;  // the rest of a packet whose beginning a gap lost is passed over
+    while (true) {
+        if (segment_ == segments_) {
+            if (!next_page()) {
+                return std::nullopt;
+            }
+            const bool continued = (header_[flags_offset] & continued_flag) != 0;
+            if (after_gap_) {
+                // The packet in progress lost its middle, and a continued one its beginning.
+                if (begun) {
+                    drop();
+                }
+                size = 0;
+                begun = false;
+                dropping = continued;
+            } else if (continued != (begun || dropping)) {
+                // A page continues a packet exactly when one is in progress.
+                stopped_ = true;
+                irregular_ = true;
+                return std::nullopt;
+            }
+            for (; dropping && segment_ < segments_; ++segment_) {
+                body_at_ += header_[lacing_offset + segment_];
+                dropping = header_[lacing_offset + segment_] == 255;
+            }
+            continue;
+        }
+        begun = true;
+        const std::uint8_t lacing = header_[lacing_offset + segment_];
+        take(std::span<const std::uint8_t>(body_.get() + body_at_, lacing));
+        body_at_ += lacing;
+        size += lacing;
+        ++segment_;
+        if (lacing < 255) {
+            return packet{size, segment_ == last_packet_end_, granule_, page_};
+        }
+    }
+}
+
+inline std::optional<packet_reader::packet> packet_reader::next(std::vector<std::uint8_t>& bytes, std::size_t keep)
+{
+    bytes.clear();
+    return next_segments(
+        [&](std::span<const std::uint8_t> segment) {
+            const auto kept = std::min(segment.size(), keep - std::min(keep, bytes.size()));
+            bytes.insert(bytes.end(), segment.begin(), segment.begin() + static_cast<std::ptrdiff_t>(kept));
+        },
+        [&] { bytes.clear(); });
+}
 
 }  // namespace kestrune

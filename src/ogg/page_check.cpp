@@ -11,8 +11,16 @@ namespace kestrune {
 
 std::optional<page_extent> page_extent_at(std::span<const std::uint8_t> bytes, std::int64_t left)
 {
-    if (bytes.size() < lacing_offset || left < static_cast<std::int64_t>(lacing_offset) ||
+    if (bytes.size() < capture_length ||
         !std::equal(capture_pattern.begin(), capture_pattern.end(), bytes.begin() + capture_offset)) {
+        return std::nullopt;
+    }
+    return claimed_extent(bytes, left);
+}
+
+std::optional<page_extent> claimed_extent(std::span<const std::uint8_t> bytes, std::int64_t left)
+{
+    if (bytes.size() < lacing_offset || left < static_cast<std::int64_t>(lacing_offset)) {
         return std::nullopt;
     }
     const std::size_t segments = bytes[segment_count_offset];

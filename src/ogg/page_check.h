@@ -26,6 +26,10 @@ struct page_extent {
 // the capture pattern, or the page's header, lacing values or body would run past the file's end.
 std::optional<page_extent> page_extent_at(std::span<const std::uint8_t> bytes, std::int64_t left);
 
+// The same for bytes whose capture pattern the caller has already judged: the extent that the
+// segment count and lacing values claim, or nothing when it would run past `left`.
+std::optional<page_extent> claimed_extent(std::span<const std::uint8_t> bytes, std::int64_t left);
+
 // The checksum register after a page's fixed header, bytes 0-25, with the checksum field taken as
 // zero: the segment table and the body are fed into it after that.
 std::uint32_t fixed_header_crc(std::span<const std::uint8_t> header);

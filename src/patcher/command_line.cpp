@@ -1,6 +1,7 @@
 #include "patcher/command_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace kestrune {
@@ -8,6 +9,7 @@ namespace kestrune {
 command_line parse_command_line(std::span<const std::filesystem::path> arguments)
 {
     command_line command;
+    std::optional<mode> chosen;
     bool options_ended = false;
     for (const auto& argument : arguments) {
         // Compared character by character with the native string (UTF-16 on Windows), so that
@@ -22,15 +24,30 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
                 continue;
             }
             if (is("-h") || is("--help")) {
-                return {request::help, {}};
+                return {request::help};
             }
             if (is("--version")) {
-                return {request::version, {}};
+                return {request::version};
+            }
+            if (is("-r") || is("--recursive")) {
+                command.recursive = true;
+                continue;
+            }
+            if (is("--check") || is("--restore")) {
+                const mode named = is("--check") ? mode::check : mode::restore;
+                if (chosen && *chosen != named) {
+                    command.what = request::both_modes;
+                }
+                chosen = named;
+                continue;
             }
         }
         command.files.push_back(argument);
     }
-    command.what = command.files.empty() ? request::usage : request::patch;
+    command.how = chosen.value_or(mode::patch);
+    if (command.what != request::both_modes) {
+        command.what = command.files.empty() ? request::usage : request::files;
+    }
     return command;
 }
 

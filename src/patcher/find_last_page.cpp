@@ -40,16 +40,16 @@ bool verifies(tail_window& window, candidate& c)
     return c.state == candidate::check::verified;
 }
 
-enum class outcome { look_lower, found, chained, out_of_range };
+enum class verdict { look_lower, found, chained, out_of_range };
 
 // Decides whether `c` is the stream's last page, once every verified page that could lie around it
 // is in `covers` (those that start less than one largest page below it). A verified candidate that
 // a lower page's body covers is no page: bytes inside a packet that happen to form one.
-outcome decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg_page_header& header,
+verdict decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg_page_header& header,
                std::uint32_t serial)
 {
     if (!c.extent) {
-        return outcome::look_lower;  // it would run past the end of the file
+        return verdict::look_lower;  // it would run past the end of the file
     }
     // Only a candidate that would end the scan needs to be a page. One that begins a stream above
     // the last page would be a chained file's next link, whose rate may differ from the first
@@ -61,21 +61,21 @@ outcome decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg
     const auto granule = read_le(stored.subspan(granule_offset, granule_width));
     const bool positioned = page_serial == serial && granule != no_granule_position && granule != 0;
     if ((!begins_stream && !positioned) || !verifies(window, c)) {
-        return outcome::look_lower;  // chance bytes inside a packet, a damaged or a cut page
+        return verdict::look_lower;  // chance bytes inside a packet, a damaged or a cut page
     }
     while (!covers.empty() && covers.front().position >= c.position) {
         covers.pop_front();
     }
     if (!covers.empty() && covers.front().end > c.position) {
-        return outcome::look_lower;
+        return verdict::look_lower;
     }
     std::copy(stored.begin(), stored.end(), header.begin());
     if (begins_stream) {
-        return outcome::chained;
+        return verdict::chained;
     }
     // Six bytes are written: a position beyond them (or a negative one) would keep its top bytes.
     const auto top = read_le(stored.subspan(granule_offset + granule_patch_width, granule_width - granule_patch_width));
-    return top == 0 ? outcome::found : outcome::out_of_range;
+    return top == 0 ? verdict::found : verdict::out_of_range;
 }
 
 // The offsets in [from, to) at which the capture pattern starts, in ascending order; the pattern
@@ -123,14 +123,14 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
             candidate c = pending.front();
             pending.pop_front();
             switch (decide(window, c, covers, header, serial)) {
-            case outcome::look_lower:
+            case verdict::look_lower:
                 continue;
-            case outcome::found:
+            case verdict::found:
                 return last_page{c.position, c.extent->header_length, c.extent->body_length};
-            case outcome::chained:
+            case verdict::chained:
                 out << message::chained;
                 return std::nullopt;
-            case outcome::out_of_range:
+            case verdict::out_of_range:
                 out << message::no_last_page;
                 return std::nullopt;
             }

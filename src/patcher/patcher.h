@@ -1,4 +1,5 @@
-// The length patcher: one run over one file, from the command line to the patched last page.
+// The length patcher: one run over its files, each from its first page to its last page, in one
+// of three modes over one last-page writer.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <span>
 #include <streambuf>
+#include <string>
 
 #include "ogg/page_header.h"
 
@@ -16,27 +18,48 @@ namespace kestrune {
 // The length in seconds that a patched file announces; the success message states the same number.
 inline constexpr std::uint32_t TARGET_SECONDS = 105;
 
+// What the tool does to each file.
+enum class mode : std::uint8_t {
+    patch,    // make it announce TARGET_SECONDS
+    check,    // compare the stored length with the audio's, writing nothing
+    restore,  // write the audio's own end where the stored one differs from it
+};
+
+// What became of one file.
+enum class outcome : std::uint8_t {
+    failed,     // a message said why; nothing was written, unless writing itself failed
+    written,    // the new header is written and flushed: the owner closes the file, then says so
+    agrees,     // the stored length agrees with the audio's, and check said so
+    differs,    // it differs, and check said so
+    unchanged,  // it agrees, restore said so and wrote nothing
+};
+
+// The exit status a file's outcome gives: 0, 1 when it failed, 2 when its length differs.
+int exit_status(outcome result);
+
 // The whole run: `arguments` are the command-line arguments after the program name, read by
-// parse_command_line: files to patch in turn, or a request for the usage, help or version text.
-// With two or more files, each file's lines follow a line with its path and a colon. Prints its
-// lines on `out` and returns the exit status: 0 when every file was patched (or after a text), 1
-// otherwise. When `out` fails, says so once on `err` and stops with status 1;
-// the file whose lines were lost is left unchanged, unless only its success line was.
+// parse_command_line. Each file's lines follow a line with its path and a colon when there are
+// two or more arguments, or the file was found in a folder; check and restore end with a count
+// of the outcomes when they handled two or more files. Each refused file also gets one line on
+// `err` with its path and the reason. Returns the exit status: 0 when every file was patched,
+// agrees or was restored (or after a text), 2 when a checked file differs and none failed, 1 when
+// any failed. When `out` fails, says so once on `err` and stops with status 1; the file whose
+// lines were lost is left unchanged, unless only its success line was.
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std::ostream& err);
 
-// Patches one file: prints "Could not open file." unless `path` names a regular file that opens
-// for update; it is never created or truncated, and is closed on every path. Returns 0 or 1.
-int patch_path(const std::filesystem::path& path, std::ostream& out);
+// Handles one file: prints "Could not open file." unless `path` names a regular file that opens,
+// for update in patch and restore, for reading in check, and gives the operating system's reason
+// in `reason`. The file is never created or truncated, and is closed on every path.
+outcome process_path(const std::filesystem::path& path, mode what, std::ostream& out, std::string& reason);
 
-// Identifies the stream in `file`, open for update at offset 0, and patches its last page. Returns
-// the exit status after printing the run's lines; `file` is closed on every path. Nothing is
-// written when `out` fails before the patch, and the status is 1 when the success line is lost.
-int patch_file(std::filebuf& file, std::ostream& out);
+// Handles the file open at offset 0 and closes it on every path; after a write, says that the
+// file is patched or restored once the close has succeeded. Nothing is written when `out` fails
+// before the write.
+outcome process_file(std::filebuf& file, mode what, std::ostream& out);
 
-// The same on any stream buffer positioned at offset 0, up to the flushed header write: returns 0
-// once the new header is written and flushed, and the caller then finishes (closes a file) and
-// prints the success line; 1 after a failure message.
-int patch_stream(std::streambuf& file, std::ostream& out);
+// The same on any stream buffer positioned at offset 0, up to the flushed header write: after
+// `written` the owner finishes (closes a file) and prints the success line.
+outcome process_stream(std::streambuf& file, mode what, std::ostream& out);
 
 // What the first page says of the Vorbis stream whose length is patched.
 struct vorbis_stream {
@@ -55,6 +78,8 @@ struct last_page {
     std::int64_t position;  // offset of the page's first byte
     std::uint32_t header_length;
     std::uint32_t body_length;
+
+    [[nodiscard]] std::int64_t end() const { return position + header_length + body_length; }
 };
 
 // Scans backwards from the end of the file for the highest offset, 58 or above, at which a page
@@ -67,10 +92,23 @@ struct last_page {
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         std::ostream& out);
 
-// Finds the stream's last page, prints the length it announces from the stream's start, stores
-// start + sample_rate × TARGET_SECONDS there with a new checksum, writes the header back in place
-// and flushes `file`. Returns 0 once the header is written, 1 after a failure message. Only header
-// bytes 6-11 and 22-25 of that page can change, and nothing is written before the page has verified.
-int patch_last_page(std::streambuf& file, ogg_page_header& header, const vorbis_stream& stream, std::ostream& out);
+// The largest granule position that header bytes 6 to 11 hold: bytes 12 and 13 are never written.
+inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 6U)) - 1U;
+
+// Stores `granule` in the low six bytes of the verified last page's position, with the checksum
+// that follows, and writes the header back in place, flushing `file`. False when the write or
+// the flush fails. Only header bytes 6-11 and 22-25 can change; the body is not read again.
+bool write_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header, std::uint64_t granule);
+
+// Patch mode on the last page: prints the length it announces from the stream's start, then
+// writes start + sample_rate × TARGET_SECONDS there. `written`, or `failed` after a message.
+outcome patch_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
+                        const vorbis_stream& stream, std::ostream& out);
+
+// Check and restore modes on the last page: print the stored length and the audio's, measured
+// by one forward read up to the last page, and whether they agree. Restore then writes the
+// audio's own end there if they differ. Nothing is written in check mode.
+outcome compare_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
+                          const vorbis_stream& stream, mode what, std::ostream& out);
 
 }  // namespace kestrune

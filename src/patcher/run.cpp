@@ -1,15 +1,17 @@
-#include <fstream>
+#include <array>
 #include <string_view>
 #include <system_error>
 
 #include "patcher/command_line.h"
+#include "patcher/find_files.h"
+#include "patcher/last_line.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
 
 namespace kestrune {
 namespace {
 
-// The path as the user gave it, for the line naming each file: its own bytes on POSIX systems,
+// The path as the user gave it, or as the folder walk made it: its own bytes on POSIX systems,
 // UTF-8 on Windows, where arguments arrive as UTF-16.
 void print_path(const std::filesystem::path& path, std::ostream& out)
 {
@@ -21,20 +23,48 @@ void print_path(const std::filesystem::path& path, std::ostream& out)
 #endif
 }
 
+// The run's status after one more file: any failure gives 1, else any difference 2, else 0.
+int combined_status(int status, int file_status)
+{
+    return status == 1 || file_status == 1 ? 1 : std::max(status, file_status);
+}
+
+// "N files: A agree, D differ." or "N files: R restored, U unchanged.", with ", F failed" before
+// the stop when any failed.
+void print_summary(const std::array<unsigned, 5>& counts, mode how, std::ostream& out)
+{
+    const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
+    unsigned total = 0;
+    for (const unsigned n : counts) {
+        total += n;
+    }
+    out << total << message::files;
+    if (how == mode::check) {
+        out << count(outcome::agrees) << message::agree_count << count(outcome::differs) << message::differ_count;
+    } else {
+        out << count(outcome::written) << message::restored_count << count(outcome::unchanged)
+            << message::unchanged_count;
+    }
+    if (count(outcome::failed) != 0) {
+        out << ", " << count(outcome::failed) << message::failed_count;
+    }
+    out << ".\n";
+}
+
 }  // namespace
 
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std::ostream& err)
 {
-    // Standard output that can't be written ends the run: a file's lines are flushed before its
-    // patch is written, so the file being patched is left unchanged, and no other file is begun.
+    // Standard output that can't be written ends the run: a file's lines are flushed before it is
+    // written to, so the file being handled is left unchanged, and no other file is begun.
     const auto lost = [&] {
         err << message::output_failed;
         return 1;
     };
-    // A text asked for instead of files ends the run with status 0, once it is written out.
-    const auto say = [&](std::string_view first, std::string_view second = {}) {
+    // A text asked for instead of files ends the run once it is written out.
+    const auto say = [&](std::string_view first, std::string_view second = {}, int status = 0) {
         out << first << second;
-        return out.flush() ? 0 : lost();
+        return out.flush() ? status : lost();
     };
     const auto command = parse_command_line(arguments);
     switch (command.what) {
@@ -44,63 +74,77 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         return say(message::usage, message::help);
     case request::version:
         return say(message::version);
-    case request::patch:
+    case request::both_modes:
+        err << message::both_modes;
+        return say(message::usage, {}, 1);
+    case request::files:
         break;
     }
+
+    // Every file's lines pass through `report`, which keeps the last one: the file's fate, which
+    // a refused file also gets on standard error, with its path.
+    last_line_buffer lines(out.rdbuf());
+    std::ostream report(&lines);
+    std::array<unsigned, 5> counts{};
     int status = 0;
-    for (const auto& path : command.files) {
-        if (command.files.size() > 1) {
-            print_path(path, out);
-            out << ":\n";
+    const auto handle = [&](const found_path& file, bool named) {
+        if (named) {
+            print_path(file.path, report);
+            report << ":\n";
         }
-        status = patch_path(path, out) == 0 ? status : 1;
-        if (!out.flush()) {
+        std::string reason;
+        outcome result = outcome::failed;
+        if (file.error) {
+            report << message::cannot_open;
+            reason = file.error.message();
+        } else {
+            result = process_path(file.path, command.how, report, reason);
+        }
+        ++counts[static_cast<std::size_t>(result)];
+        status = combined_status(status, exit_status(result));
+        if (!report.flush()) {
+            return false;
+        }
+        if (result == outcome::failed) {
+            err << message::program;
+            print_path(file.path, err);
+            err << ": " << (reason.empty() ? lines.last_line() : std::string_view(reason)) << '\n';
+        }
+        return true;
+    };
+
+    const bool several = command.files.size() > 1;
+    for (const auto& path : command.files) {
+        std::error_code error;
+        if (!command.recursive || !std::filesystem::is_directory(path, error)) {
+            if (!handle({path, {}}, several)) {
+                return lost();
+            }
+            continue;
+        }
+        const auto found = find_ogg_files(path);
+        if (found.empty()) {
+            err << message::program;
+            print_path(path, err);
+            err << ": " << message::no_ogg_files << '\n';
+        }
+        for (const auto& file : found) {
+            if (!handle(file, true)) {
+                return lost();
+            }
+        }
+    }
+    unsigned handled = 0;
+    for (const unsigned n : counts) {
+        handled += n;
+    }
+    if (command.how != mode::patch && handled > 1) {
+        print_summary(counts, command.how, report);
+        if (!report.flush()) {
             return lost();
         }
     }
     return status;
-}
-
-int patch_path(const std::filesystem::path& path, std::ostream& out)
-{
-    // Only a regular file (or a link to one) is opened: reading a FIFO or a device could wait for
-    // ever or never end. "r+b": read and write an existing file, neither created nor truncated.
-    // The filebuf closes the file on every path when it goes out of scope.
-    std::error_code error;
-    std::filebuf file;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        file.open(path, std::ios::in | std::ios::out | std::ios::binary) == nullptr) {
-        out << message::cannot_open;
-        return 1;
-    }
-    return patch_file(file, out);
-}
-
-int patch_file(std::filebuf& file, std::ostream& out)
-{
-    // The close writes out whatever the stream still holds: only then is the patch done. It is
-    // closed here on every path, so that a write that failed is not retried unseen later.
-    const int status = patch_stream(file, out);
-    const bool closed = file.close() != nullptr;
-    if (status != 0) {
-        return 1;
-    }
-    if (!closed) {
-        out << message::write_failed;
-        return 1;
-    }
-    out << message::patched;
-    return out.flush() ? 0 : 1;
-}
-
-int patch_stream(std::streambuf& file, std::ostream& out)
-{
-    ogg_page_header header{};
-    const auto stream = identify_stream(file, header, out);
-    if (!stream) {
-        return 1;
-    }
-    return patch_last_page(file, header, *stream, out);
 }
 
 }  // namespace kestrune

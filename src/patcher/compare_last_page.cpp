@@ -1,0 +1,48 @@
+#include <algorithm>
+
+#include "ogg/byte_order.h"
+#include "patcher/messages.h"
+#include "patcher/patcher.h"
+#include "vorbis/audio_span.h"
+
+namespace kestrune {
+
+outcome compare_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
+                          const vorbis_stream& stream, mode what, std::ostream& out)
+{
+    const std::uint64_t stored = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
+    const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end);
+    // The end must also be one that restore could write: 0 would leave the stream without a page
+    // that gives its length.
+    if (!span.end || *span.end == 0 || *span.end > max_written_granule) {
+        out << message::unmeasured;
+        return outcome::failed;
+    }
+    const std::uint64_t end = *span.end;
+    const std::uint64_t start = span.start > std::min(stored, end) ? 0 : span.start;
+    out << message::stored_length << (stored - start) / stream.sample_rate << message::seconds
+        << message::audio_length << (end - start) / stream.sample_rate << message::seconds;
+
+    // An encoder ends the stream where its input ended, inside the last block: the stored end
+    // lies at or below the audio's by at most one long block.
+    const bool agree = stored <= end && end - stored <= span.long_block;
+    if (what == mode::check) {
+        out << (agree ? message::agrees : message::differs);
+        return agree ? outcome::agrees : outcome::differs;
+    }
+    if (agree) {
+        out << message::unchanged;
+        return outcome::unchanged;
+    }
+    // As in patch mode, the lines so far must have been written out before the file is touched.
+    if (!out.flush()) {
+        return outcome::failed;
+    }
+    if (!write_last_page(file, page, header, end)) {
+        out << message::write_failed;
+        return outcome::failed;
+    }
+    return outcome::written;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,49 @@
+// An output stream buffer that passes everything on to another and keeps the last line written,
+// so that a file's fate, its last line, can be repeated on standard error.
+#pragma once
+
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+class last_line_buffer : public std::streambuf {
+public:
+    explicit last_line_buffer(std::streambuf* to) : to_(to) {}
+
+    // The last whole line written, without its newline; empty before the first.
+    [[nodiscard]] std::string_view last_line() const { return last_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        for (std::streamsize i = 0; i < count; ++i) {
+            if (bytes[i] == '\n') {
+                last_.swap(current_);
+                current_.clear();
+            } else {
+                current_ += bytes[i];
+            }
+        }
+        return to_->sputn(bytes, count);
+    }
+
+    int sync() override { return to_->pubsync(); }
+
+private:
+    std::streambuf* to_;
+    std::string current_;
+    std::string last_;
+};
+
+}  // namespace kestrune

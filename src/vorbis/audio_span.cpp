@@ -1,0 +1,143 @@
+#include "vorbis/audio_span.h"
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "ogg/packet_reader.h"
+#include "ogg/page_header.h"
+#include "ogg/seek.h"
+#include "vorbis/bit_reader.h"
+#include "vorbis/comment_header.h"
+#include "vorbis/identification.h"
+#include "vorbis/setup_header.h"
+
+namespace kestrune {
+namespace {
+
+// Setup headers hold a few kilobytes of codebooks; one beyond this is not read, so that a damaged
+// file cannot make the tool hold a huge packet in memory.
+constexpr std::size_t max_setup_length = std::size_t{4} * 1024 * 1024;
+
+// What the three header packets tell of the audio packets after them.
+struct stream_headers {
+    vorbis_identification id;
+    std::vector<std::uint8_t> modes;  // each mode's block flag
+};
+
+// Whether the file's first page begins a stream, as a decoder requires of it.
+bool first_page_begins_stream(std::streambuf& stream)
+{
+    std::array<char, flags_offset + 1> fixed{};
+    return seek_to(stream, 0) && stream.sgetn(fixed.data(), fixed.size()) == std::streamsize{fixed.size()} &&
+           (static_cast<std::uint8_t>(fixed[flags_offset]) & begins_stream_flag) != 0;
+}
+
+// Reads the identification, comment and setup headers, each checked as a decoder checks it, the
+// comment header without keeping it. Nothing when one is missing or refused, or a gap lies among them.
+std::optional<stream_headers> read_headers(packet_reader& packets, std::vector<std::uint8_t>& bytes)
+{
+    if (!packets.next(bytes, identification_length)) {
+        return std::nullopt;
+    }
+    const auto id = read_identification(bytes);
+    comment_check comment;
+    if (!id || !packets.next_segments([&](auto segment) { comment.take(segment); }, [&] { comment.restart(); }) ||
+        !comment.complete()) {
+        return std::nullopt;
+    }
+    const auto setup = packets.next(bytes, max_setup_length);
+    if (!setup || setup->size > max_setup_length) {
+        return std::nullopt;
+    }
+    auto modes = read_mode_block_flags(bytes, id->channels);
+    if (!modes || packets.gaps() != 0) {
+        return std::nullopt;
+    }
+    return stream_headers{*id, std::move(*modes)};
+}
+
+// The block size of an audio packet, from its first byte: its first bit is 0 and the next
+// ilog(modes - 1) bits choose a mode, whose block flag chooses the size. 0 for a mode that the
+// setup header lacks; nothing for a packet that is no audio packet (empty, or its first bit 1),
+// which decoders pass over.
+std::optional<std::uint32_t> block_size(std::span<const std::uint8_t> packet, const stream_headers& headers)
+{
+    if (packet.empty() || (packet[0] & 1U) != 0) {
+        return std::nullopt;
+    }
+    const auto mode_bits = ilog(static_cast<std::uint32_t>(headers.modes.size() - 1));
+    const std::uint32_t mode = (packet[0] >> 1U) & ((1U << mode_bits) - 1U);
+    return mode < headers.modes.size() ? headers.id.block_size[headers.modes[mode]] : 0;
+}
+
+}  // namespace
+
+audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
+                         reach until)
+{
+    audio_span span;
+    if (!first_page_begins_stream(stream)) {
+        return span;
+    }
+    packet_reader packets(stream, serial, limit, last_page);
+    std::vector<std::uint8_t> bytes;
+    const auto headers = read_headers(packets, bytes);
+    if (!headers) {
+        return span;
+    }
+    span.long_block = headers->id.block_size[1];
+
+    // Pages missing between the headers and the first audio packet, as a cutter leaves them, lose
+    // nothing that is counted; a gap after it loses samples, and neither the start nor the end
+    // would be right. A stream that begins after the headers begins a new link.
+    bool start_found = false;
+    bool end_lost = false;
+    std::uint64_t samples = 0;        // since the first audio packet
+    std::uint64_t since_anchor = 0;   // since the latest page with a position below the last page
+    std::uint64_t anchor = 0;         // that page's position; 0 before the first
+    std::optional<std::uint32_t> previous;
+    std::optional<std::uint32_t> gaps_before_audio;
+    const std::uint32_t beginnings = packets.beginnings();
+    while (const auto packet = packets.next(bytes, 1)) {
+        if (!gaps_before_audio) {
+            gaps_before_audio = packets.gaps();
+        } else if (packets.gaps() != *gaps_before_audio) {
+            return span;  // the start, if not yet found, falls back to 0; the end is unknown
+        }
+        start_found = start_found || packets.beginnings() != beginnings;
+        if (const auto size = block_size(bytes, *headers)) {
+            if (*size == 0) {
+                end_lost = true;  // a mode the setup header lacks: its samples are unknown
+            } else {
+                const std::uint64_t added = previous ? (*previous + *size) / 4 : 0;
+                samples += added;
+                since_anchor += added;
+                previous = size;
+            }
+        }
+        if (packet->last_on_page && packet->page_granule != no_granule_position) {
+            if (!start_found) {
+                start_found = true;
+                // A stream whose audio ends on the last page: after a patch the start could no
+                // longer be read from that page, so it is taken as 0 whether patched or not.
+                if (packet->page != last_page && packet->page_granule > samples) {
+                    span.start = packet->page_granule - samples;
+                }
+            }
+            if (packet->page != last_page) {
+                anchor = packet->page_granule;
+                since_anchor = 0;
+            }
+        }
+        if (start_found && (until == reach::start || end_lost)) {
+            return span;
+        }
+    }
+    if (packets.finished() && !end_lost) {
+        span.end = anchor + since_anchor;
+    }
+    return span;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,43 @@
+// Where a Vorbis stream's audio lies: its first sample, the position that players subtract from
+// the last page's to give the stream's length, and its end, the position that the audio's own
+// packets reach.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <streambuf>
+
+namespace kestrune {
+
+// How far the forward read goes: to the first audio page with a position, which gives the start,
+// or on to the end of the last page, which gives the end too.
+enum class reach : std::uint8_t { start, end };
+
+struct audio_span {
+    std::uint64_t start = 0;             // the position of the stream's first sample
+    std::optional<std::uint64_t> end;    // the position after its last sample; nothing when unknown
+    std::uint32_t long_block = 0;        // blocksize_1, in samples; 0 when the headers don't parse
+};
+
+// Reads the stream `serial` forward from the start of the file, no further than `limit`, the end
+// of its last page, which starts at `last_page` and is already verified: its three headers, then
+// its audio packets, each adding (previous block size + its block size) / 4 samples after the
+// first (Vorbis I, section 4.3.8 and appendix A.2). Nothing is decoded.
+//
+// The start is the position of the first page on which an audio packet ends and that carries a
+// position, less the samples counted up to there; below 0, or when that page is the last page, it
+// is 0. Pages missing before the first audio packet are allowed, as cutters leave them. Anything
+// else irregular before that page (see packet_reader), a gap after the first audio packet, a page
+// that begins a stream after the headers, a first page that begins none, or headers that a
+// decoder refuses, give 0.
+//
+// The end is the position of the stream's last page with a position below the last page, plus the
+// samples of the packets completed after it up to the end of the last page; from 0 when no such
+// audio page exists. It is unknown when the pages up to the last page can't all be read in order
+// (a page that fails its checksum, bytes that are no page, a gap after the first audio packet),
+// when a packet's mode is not in the setup header, or when the headers don't parse.
+// Leaves the stream's position unspecified.
+audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
+                         reach until);
+
+}  // namespace kestrune

@@ -1,0 +1,101 @@
+#include "vorbis/comment_header.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kestrune {
+namespace {
+
+constexpr std::array<std::uint8_t, 7> comment_prefix{3, 'v', 'o', 'r', 'b', 'i', 's'};
+constexpr std::uint64_t number_width = 4;  // every length and the count are 32-bit little-endian
+
+}  // namespace
+
+void comment_check::take(std::span<const std::uint8_t> bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size() && field_ != field::done && field_ != field::broken) {
+        switch (field_) {
+        case field::prefix:
+            if (bytes[at++] != comment_prefix[comment_prefix.size() - left_]) {
+                field_ = field::broken;
+                continue;
+            }
+            --left_;
+            break;
+        case field::vendor_length:
+        case field::count:
+        case field::comment_length:
+            number_ |= std::uint32_t{bytes[at++]} << (8U * (number_width - left_));
+            --left_;
+            break;
+        case field::vendor:
+        case field::comment: {
+            // Text is passed over whole, however it is split into segments.
+            const auto step = std::min<std::uint64_t>(left_, bytes.size() - at);
+            at += static_cast<std::size_t>(step);
+            left_ -= step;
+            break;
+        }
+        case field::framing:
+            field_ = (bytes[at++] & 1U) != 0 ? field::done : field::broken;
+            continue;
+        case field::done:
+        case field::broken:
+            break;
+        }
+        if (left_ == 0) {
+            field_ended();
+        }
+    }
+}
+
+void comment_check::field_ended()
+{
+    const auto read_number = [&](field then) {
+        field_ = then;
+        left_ = number_width;
+        number_ = 0;
+    };
+    switch (field_) {
+    case field::prefix:
+        read_number(field::vendor_length);
+        return;
+    case field::vendor_length:
+        field_ = field::vendor;
+        left_ = number_;
+        break;
+    case field::vendor:
+        read_number(field::count);
+        return;
+    case field::count:
+        comments_ = number_;
+        field_ = field::comment;
+        left_ = 0;
+        break;
+    case field::comment_length:
+        field_ = field::comment;
+        left_ = number_;
+        break;
+    case field::comment:
+        break;
+    case field::framing:
+    case field::done:
+    case field::broken:
+        return;
+    }
+    // A text field just began: an empty one ends at once.
+    if (field_ == field::comment && left_ == 0) {
+        if (comments_ == 0) {
+            field_ = field::framing;
+            left_ = 1;
+        } else {
+            --comments_;
+            read_number(field::comment_length);
+        }
+    } else if (field_ == field::vendor && left_ == 0) {
+        read_number(field::count);
+    }
+}
+
+}  // namespace kestrune
