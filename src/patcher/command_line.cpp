@@ -24,10 +24,10 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
                 continue;
             }
             if (is("-h") || is("--help")) {
-                return {request::help};
+                return {request::help, mode::patch, false, {}};
             }
             if (is("--version")) {
-                return {request::version};
+                return {request::version, mode::patch, false, {}};
             }
             if (is("-r") || is("--recursive")) {
                 command.recursive = true;

@@ -27,13 +27,21 @@ protected:
 
     std::streamsize xsputn(const char* bytes, std::streamsize count) override
     {
-        for (std::streamsize i = 0; i < count; ++i) {
-            if (bytes[i] == '\n') {
-                last_.swap(current_);
-                current_.clear();
+        const std::string_view text(bytes, static_cast<std::size_t>(count));
+        const auto newline = text.rfind('\n');
+        if (newline == std::string_view::npos) {
+            current_ += text;
+        } else {
+            // The last newline ends the last line; what follows it begins the next.
+            const auto line = text.substr(0, newline);
+            const auto previous = line.rfind('\n');
+            if (previous == std::string_view::npos) {
+                current_ += line;
             } else {
-                current_ += bytes[i];
+                current_.assign(line.substr(previous + 1));
             }
+            last_.swap(current_);
+            current_.assign(text.substr(newline + 1));
         }
         return to_->sputn(bytes, count);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patcher/console_wait.h"
+#include "patcher/messages.h"
 #include "patcher/patcher.h"
 
 #ifdef __MINGW32__
@@ -25,6 +26,10 @@ int main(int argc, char* argv[])
     const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = kestrune::run(arguments, std::cout, std::cerr);
 #ifdef _WIN32
+    // Opened by a double-click, with no file: say how files reach it.
+    if (arguments.empty() && kestrune::waits_for_enter(kestrune::this_console())) {
+        std::cout << kestrune::message::drop_files;
+    }
     kestrune::hold_own_console(std::cout, std::cin);
 #endif
     return status;

@@ -11,7 +11,7 @@ constexpr std::uint64_t number_width = 4;  // every length and the count are 32-
 
 }  // namespace
 
-void comment_check::take(std::span<const std::uint8_t> bytes)
+void comment_check::follow(std::span<const std::uint8_t> bytes)
 {
     std::size_t at = 0;
     while (at < bytes.size() && field_ != field::done && field_ != field::broken) {

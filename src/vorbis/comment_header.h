@@ -12,8 +12,13 @@ namespace kestrune {
 // whose lengths run past the packet's end or whose framing bit is 0; bytes after it are ignored.
 class comment_check {
 public:
-    // Takes the packet's next bytes.
-    void take(std::span<const std::uint8_t> bytes);
+    // Takes the packet's next bytes; once the header is decided, they are passed over at once.
+    void take(std::span<const std::uint8_t> bytes)
+    {
+        if (field_ != field::done && field_ != field::broken) {
+            follow(bytes);
+        }
+    }
 
     // Starts again with the next packet's bytes.
     void restart() { *this = comment_check{}; }
@@ -23,6 +28,9 @@ public:
 
 private:
     enum class field : std::uint8_t { prefix, vendor_length, vendor, count, comment_length, comment, framing, done, broken };
+
+    // Follows the fields through `bytes`.
+    void follow(std::span<const std::uint8_t> bytes);
 
     // Moves on from a field whose bytes have all come.
     void field_ended();

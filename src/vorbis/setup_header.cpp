@@ -67,11 +67,7 @@ bool skip_codebook(bit_reader& bits, std::vector<codebook>& books)
         if (bits.read(1) == 0) {
             bits.skip(std::uint64_t{entries} * 5U);
         } else {
-            for (std::uint32_t i = 0; i < entries && !bits.exhausted(); ++i) {
-                if (bits.read(1) != 0) {
-                    bits.read(5);
-                }
-            }
+            bits.skip_flagged(entries, 5);
         }
     } else {  // ordered: runs of entries with lengths that grow by one
         unsigned length = bits.read(5) + 1;
