@@ -234,8 +234,9 @@ std::string vorbis_setup_body(const setup_fields& f)
         bits.put(f.mapping_floor, 8);        //     floor
         bits.put(f.mapping_residue, 8);      //     residue
     }
-    bits.put(1, 6);                          // two modes
-    for (std::uint32_t flag : {0U, 1U}) {
+    bits.put(1 + f.extra_modes, 6);          // two modes and the extra ones
+    for (std::uint32_t mode = 0; mode < 2 + f.extra_modes; ++mode) {
+        const std::uint32_t flag = mode == 1 ? 1 : 0;
         bits.put(flag, 1);                   //   block flag
         bits.put(flag == 1 ? f.mode_window : 0, 16);
         bits.put(flag == 1 ? f.mode_transform : 0, 16);

@@ -71,6 +71,7 @@ struct setup_fields {
     std::uint32_t mode_window = 0;
     std::uint32_t mode_transform = 0;
     std::uint32_t mode_mapping = 0;
+    std::uint32_t extra_modes = 0;  // further modes with short blocks, after the two
     std::uint32_t framing = 1;
 };
 

@@ -41,7 +41,12 @@ std::string headers(const std::string& setup = vorbis_setup_body())
 }
 
 // The end of a packet whose beginning lies on a page that is missing.
-std::string test_tail() { return std::string(1, '\x02') + filler(80, 4); }
+std::string test_tail()
+{
+    std::string tail = filler(81, 4);  // built in place: GCC 12 misjudges a concatenation here
+    tail[0] = '\x02';
+    return tail;
+}
 
 std::string five_short() { return short_block + short_block + short_block + short_block + short_block; }
 std::vector<std::string> split(const std::string& packets)
@@ -82,14 +87,51 @@ std::vector<start_case> stream_start_cases()
     }
     const std::string big_packet = short_block + filler(399);
 
+    // Five short blocks on the last page add 5 × 128 samples to the position of the page before.
+    constexpr std::uint64_t five_more = 5 * 128;
+    constexpr std::optional<std::uint64_t> unknown;
+    const auto ends_at_fifty = [&](const std::string& before_last) { return before_last + packets_page({short_block}, last_position, 6, 4); };
+
+    setup_fields three_modes;
+    three_modes.extra_modes = 1;
+    // The first page without its flag that begins a stream.
+    std::string no_begin_flag = late_start(fifty);
+    page_fields first;
+    first.body = vorbis_id_body(rate);
+    no_begin_flag.replace(0, first_page(rate).size(), build_page(first));
+    std::string comment_framing_clear = vorbis_comment_body();
+    comment_framing_clear.back() = '\0';
+    std::string vendor_past_end = vorbis_comment_body();
+    put_le(vendor_past_end, 7, 4, vendor_past_end.size());
+    const auto with_comment = [&](const std::string& comment) {
+        return first_page(rate) + packets_page({comment, vorbis_setup_body()}, 0, 1) +
+               late_start(fifty).substr(headers().size());
+    };
+    // After a gap, a continued page whose only segment is 255 bytes: the lost packet's middle.
+    page_fields middle;
+    middle.granule = no_position;
+    middle.sequence = 5;
+    middle.flags = 1;
+    middle.body = filler(255, 6);
+    middle.lacing = std::vector<std::uint8_t>{255};
+    // Another stream's verified page of format version 1, which readers pass over as any other.
+    page_fields version_one;
+    version_one.capture = std::string("OggS\x01", 5);
+    version_one.serial = other_serial;
+    version_one.body = filler(90, 7);
+
     return {
-        {"StartsAtZero", late_start(five_short_samples), 0, true},
-        {"StartsAfterAFewSeconds", late_start(3 * rate + five_short_samples), 3 * rate, true},
-        {"StartsPast105Seconds", late_start(200 * rate + five_short_samples), 200 * rate, true},
-        {"TrimmedStartBelowZeroIsZero", late_start(100), 0, true},
-        {"MixedBlockSizes", late_start(10 * rate + 2176, {short_block, long_block, long_block, short_block}), 10 * rate, true},
+        {"StartsAtZero", late_start(five_short_samples), 0, true, five_short_samples + five_more},
+        {"StartsAfterAFewSeconds", late_start(3 * rate + five_short_samples), 3 * rate, true,
+         3 * rate + five_short_samples + five_more},
+        {"StartsPast105Seconds", late_start(200 * rate + five_short_samples), 200 * rate, true,
+         200 * rate + five_short_samples + five_more},
+        {"TrimmedStartBelowZeroIsZero", late_start(100), 0, true, 100 + five_more},
+        {"MixedBlockSizes", late_start(10 * rate + 2176, {short_block, long_block, long_block, short_block}), 10 * rate,
+         true, 10 * rate + 2176 + five_more},
         {"PacketsWithoutBlockSizeCountNothing",
-         late_start(10 * rate + 256, {short_block, "", "\x01", short_block, short_block}), 10 * rate, true},
+         late_start(10 * rate + 256, {short_block, "", "\x01", short_block, short_block}), 10 * rate, true,
+         10 * rate + 256 + five_more},
         {"PacketAcrossPages",
          headers() + [&] {
                  page_fields begins;  // the big packet's first 255 bytes, no packet ends: no position
@@ -101,47 +143,70 @@ std::vector<start_case> stream_start_cases()
              }() +
              packets_page({big_packet.substr(255), short_block, short_block}, 5 * rate + 256, 3, 1) +
              packets_page({short_block}, last_position, 4, 4),
-         5 * rate, true},
+         5 * rate, true, 5 * rate + 256 + 128},
         // Multiplexed: the other stream begins before the headers end, as every stream does.
         {"OtherStreamPagesBetween",
          first_page(rate) + packets_page({filler(70)}, 0, 0, 2, other_serial) +
              packets_page({vorbis_comment_body(), vorbis_setup_body()}, 0, 1) +
              packets_page({filler(90)}, 20, 1, 0, other_serial) + late_start(fifty).substr(headers().size()),
-         50 * rate, true},
+         50 * rate, true, fifty + five_more},
+        {"OtherStreamPageOfVersionOneBetween",
+         headers() + build_page(version_one) + late_start(fifty).substr(headers().size()), 50 * rate, true,
+         fifty + five_more},
+        // VLC's end page: a position and no packet. The audio ends at the page before.
         {"EmptyEndPageWithPosition",
-         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({}, last_position, 3, 4), 50 * rate, true},
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({}, last_position, 3, 4), 50 * rate, true,
+         fifty},
         // Pages cut out between the headers and the audio, as oggz-chop leaves them; the page after
         // the gap may begin with the rest of a packet whose beginning is lost.
-        {"GapBeforeTheFirstAudioPage",
-         headers() + packets_page(split(five_short()), fifty, 5) + packets_page({short_block}, last_position, 6, 4),
-         50 * rate, true},
+        {"GapBeforeTheFirstAudioPage", ends_at_fifty(headers() + packets_page(split(five_short()), fifty, 5)),
+         50 * rate, true, fifty + 128},
         {"GapBeforeAContinuedAudioPage",
-         headers() + packets_page({test_tail(), short_block, short_block, short_block, short_block, short_block}, fifty, 5, 1) +
-             packets_page({short_block}, last_position, 6, 4),
-         50 * rate, true},
+         ends_at_fifty(headers() + packets_page({test_tail(), short_block, short_block, short_block, short_block, short_block},
+                                                fifty, 5, 1)),
+         50 * rate, true, fifty + 128},
+        {"GapBeforeAPageOfOneContinuedSegment",
+         headers() + build_page(middle) +
+             packets_page({test_tail(), short_block, short_block, short_block, short_block, short_block}, fifty, 6, 1) +
+             packets_page({short_block}, last_position, 7, 4),
+         50 * rate, true, fifty + 128},
+        // A stream that only one audio page gives a position: the start can't be told from it once
+        // patched, and the end counts every sample from 0.
+        {"AudioOnTheLastPageAlone", headers() + packets_page(split(five_short()), last_position, 2, 4), 0, false,
+         4 * 128},
         // Each irregularity before the first audio page with a position gives a start of 0.
         {"GapAfterTheFirstAudioPacket",
          headers() + packets_page(split(five_short()), no_position, 2) + packets_page(split(five_short()), fifty, 4) +
              packets_page({short_block}, last_position, 5, 4),
-         0, false},
-        {"JunkBetweenPages", junk_between, 0, false},
+         0, false, unknown},
+        {"JunkBetweenPages", junk_between, 0, false, unknown},
         {"StreamBeginsAfterTheHeaders",
          headers() + packets_page({filler(70)}, 0, 0, 2, other_serial) + late_start(fifty).substr(headers().size()), 0,
-         true},
+         true, fifty + five_more},
         {"SetupHeaderCutShort",
          headers(setup_cut) + packets_page(split(five_short()), fifty, 2) + packets_page({short_block}, last_position, 3, 4),
-         0, false},
+         0, false, unknown},
         {"SetupHeaderWithoutFramingBit",
          headers(setup_framing_clear) + packets_page(split(five_short()), fifty, 2) +
              packets_page({short_block}, last_position, 3, 4),
-         0, false},
+         0, false, unknown},
         {"CommentHeaderMissing",
          first_page(rate) + packets_page({vorbis_setup_body()}, 0, 1) +
              packets_page(split(five_short()), fifty, 2) + packets_page({short_block}, last_position, 3, 4),
-         0, false},
+         0, false, unknown},
+        {"CommentHeaderWithoutFramingBit", with_comment(comment_framing_clear), 0, false, unknown},
+        {"CommentVendorLengthPastItsEnd", with_comment(vendor_past_end), 0, false, unknown},
+        {"FirstPageWithoutBeginFlag", no_begin_flag, 0, false, unknown},
         {"ContinuationFlagWithoutPacketInProgress",
-         headers() + packets_page(split(five_short()), fifty, 2, 1) + packets_page({short_block}, last_position, 3, 4), 0, false},
-        {"StartBeyondLastPositionIsZero", late_start(400 * rate + five_short_samples), 0, false},
+         headers() + packets_page(split(five_short()), fifty, 2, 1) + packets_page({short_block}, last_position, 3, 4), 0,
+         false, unknown},
+        // Three modes take two bits: mode 3 is not in the setup header, and counts nothing.
+        {"AudioModeMissingFromTheSetupHeader",
+         headers(vorbis_setup_body(three_modes)) + packets_page({short_block, "\x06", short_block}, fifty, 2) +
+             packets_page(split(five_short()), last_position, 3, 4),
+         fifty - 128, false, unknown},
+        {"StartBeyondLastPositionIsZero", late_start(400 * rate + five_short_samples), 0, false,
+         400 * rate + five_short_samples + five_more},
     };
 }
 

@@ -1,8 +1,9 @@
-// Crafted files whose Vorbis stream starts later than position 0, with the start the tool must
-// measure from. Shared by the tool's own tests and the check by libvorbisfile.
+// Crafted files whose Vorbis stream starts later than position 0, or whose pages are irregular, with
+// the start the tool must measure from and the audio's end. Shared by the tool's own tests and the check by libvorbisfile.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct start_case {
     // Whether libvorbisfile measures the same start: it reads on past damage that makes the tool
     // fall back to 0, and refuses a setup header that does not parse.
     bool as_libvorbisfile;
+    // The audio's end as the tool must measure it: the position that the audio packets reach by
+    // the end of the last page. Nothing where it must be unknown.
+    std::optional<std::uint64_t> end;
 };
 
 inline void PrintTo(const start_case& c, std::ostream* os) { *os << c.name; }
