@@ -1,0 +1,240 @@
+// Check and restore, file by file and over folders: their lines, statuses and counts, the reason
+// each refused file gets on standard error, and what they write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "ogg_builder.h"
+#include "patch_expectations.h"
+#include "stream_start_cases.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string rate_line = "Audio sample rate is 44100.\n";
+
+// A crafted stream that starts at 0 and whose audio ends at 1152 samples (or the crafted case
+// `index`), with its last page's position set to `position` and its checksum made anew.
+std::string stream_ending_at(std::uint64_t position, std::size_t index = 0)
+{
+    std::string file = test::stream_start_cases().at(index).file;
+    const std::size_t last = file.rfind(std::string("OggS\0", 5));
+    test::put_le(file, last + 6, 8, position);
+    test::put_le(file, last + 22, 4, 0);
+    test::put_le(file, last + 22, 4, test::bitwise_crc(std::string_view(file).substr(last)));
+    return file;
+}
+
+constexpr std::uint64_t audio_end = 1152;
+// As an encoder leaves it: the last position trims the last block.
+const std::string agreeing = stream_ending_at(audio_end - 100);
+// As the patch leaves it.
+const std::string patched = stream_ending_at(105 * 44100);
+
+std::string lengths(unsigned stored, unsigned audio)
+{
+    return rate_line + "Stored length:" + std::to_string(stored) + " seconds.\nAudio length:" + std::to_string(audio) +
+           " seconds.\n";
+}
+
+// A folder in the temporary directory, removed with all it holds when the object goes.
+class temp_folder {
+public:
+    temp_folder() : path_(fs::temp_directory_path() / ("kestrune-test-folder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+    {
+        fs::create_directories(path_);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    ~temp_folder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+    // Writes `bytes` at `relative`, making the folders on the way.
+    fs::path add(const fs::path& relative, const std::string& bytes) const
+    {
+        const auto file = path_ / relative;
+        fs::create_directories(file.parent_path());
+        test::write_file(file, bytes);
+        return file;
+    }
+
+private:
+    fs::path path_;
+};
+
+TEST(CheckMode, SaysWhetherTheStoredLengthAgreesAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"trimmed by the encoder", agreeing, 0, lengths(0, 0) + "Stored length agrees with the audio.\n"},
+        {"exactly the audio's end", stream_ending_at(audio_end), 0, lengths(0, 0) + "Stored length agrees with the audio.\n"},
+        {"patched", patched, 2, lengths(105, 0) + "Stored length differs from the audio.\n"},
+        {"past the audio's end", stream_ending_at(audio_end + 1), 2, lengths(0, 0) + "Stored length differs from the audio.\n"},
+        // Starting at 3 s and ending 1152 samples later: a start beyond the stored end counts as 0.
+        {"more than a long block short", stream_ending_at(3 * 44100 + audio_end - 2049, 1), 2,
+         lengths(2, 3) + "Stored length differs from the audio.\n"},
+        {"a page damaged on the way", [] {
+             std::string file = agreeing;
+             file[file.rfind(std::string("OggS\0", 5)) - 1] ^= 0x10;  // the body of the page below the last
+             return file;
+         }(), 1, rate_line + "Could not measure the audio length.\n"},
+    };
+    for (const auto& c : cases) {
+        const test::temp_file file(c.file);
+        const auto result = test::run_tool({"--check", file.path()});
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        EXPECT_EQ(file.contents(), c.file) << c.name;
+    }
+}
+
+TEST(RestoreMode, WritesTheAudioEndOnlyWhereTheStoredOneDiffers)
+{
+    const test::temp_file restored(patched);
+    const auto result = test::run_tool({"--restore", restored.path()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, lengths(105, 0) + "Ogg file restored to the length of its audio.\n");
+    test::expect_patched_page(patched, restored.contents(), patched.rfind(std::string("OggS\0", 5)), audio_end);
+
+    const test::temp_file unchanged(agreeing);
+    const auto again = test::run_tool({"--restore", unchanged.path()});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.output, lengths(0, 0) + "Ogg file unchanged: its stored length agrees with the audio.\n");
+    EXPECT_EQ(unchanged.contents(), agreeing);
+}
+
+// Each file's lines after its name, a count of outcomes after two or more, and the status: any
+// failure 1, else any difference 2.
+TEST(Modes, SeveralFilesEndWithACount)
+{
+    const test::temp_file agrees(agreeing);
+    const test::temp_file differs(patched);
+    const test::temp_file not_ogg("RIFF and then some bytes of a WAV file");
+    const auto name = [](const test::temp_file& f) { return f.path().string() + ":\n"; };
+
+    const auto two = test::run_tool({"--check", agrees.path(), differs.path()});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.output, name(agrees) + lengths(0, 0) + "Stored length agrees with the audio.\n" + name(differs) +
+                              lengths(105, 0) + "Stored length differs from the audio.\n2 files: 1 agree, 1 differ.\n");
+
+    const auto three = test::run_tool({differs.path(), "--check", not_ogg.path(), agrees.path()});
+    EXPECT_EQ(three.status, 1);
+    EXPECT_NE(three.output.find(name(not_ogg) + "Not a valid ogg header.\n"), std::string::npos);
+    EXPECT_TRUE(three.output.ends_with("\n3 files: 1 agree, 1 differ, 1 failed.\n")) << three.output;
+    EXPECT_EQ(three.errors, "kestrune: " + not_ogg.path().string() + ": Not a valid ogg header.\n");
+
+    const auto restore = test::run_tool({"--restore", agrees.path(), differs.path(), not_ogg.path()});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_TRUE(restore.output.ends_with("\n3 files: 1 restored, 1 unchanged, 1 failed.\n")) << restore.output;
+    EXPECT_EQ(test::run_tool({"--check", differs.path(), agrees.path()}).status, 0) << "restored, it agrees";
+
+    // The patch mode's lines stay as they were: no count.
+    const auto patch = test::run_tool({agrees.path(), differs.path()});
+    EXPECT_EQ(patch.status, 0);
+    EXPECT_EQ(patch.output.find(" files: "), std::string::npos);
+}
+
+// One line on standard error for each refused file, with the operating system's reason where
+// there is one; standard output keeps its message.
+TEST(Modes, EveryRefusalNamesThePathAndTheReason)
+{
+    const temp_folder folder;
+    const auto missing = folder.path() / "missing.ogg";
+    for (const char* mode : {"--check", "--restore", "--"}) {
+        const auto result = test::run_tool({mode, missing, folder.path()});
+        EXPECT_EQ(result.status, 1) << mode;
+        EXPECT_EQ(result.output, missing.string() + ":\nCould not open file.\n" + folder.path().string() +
+                                     ":\nCould not open file.\n" +
+                                     (std::string(mode) == "--" ? "" : "2 files: 0 " +
+                                      std::string(std::string(mode) == "--check" ? "agree, 0 differ" : "restored, 0 unchanged") +
+                                      ", 2 failed.\n"))
+            << mode;
+        EXPECT_EQ(result.errors, "kestrune: " + missing.string() + ": No such file or directory\nkestrune: " +
+                                     folder.path().string() + ": Is a directory\n")
+            << mode;
+    }
+#ifndef _WIN32
+    // Root opens any file; the reason is seen by others only.
+    if (::geteuid() != 0) {
+        const auto locked = folder.add("locked.ogg", agreeing);
+        fs::permissions(locked, fs::perms::owner_read);
+        EXPECT_EQ(test::run_tool({"--check", locked}).status, 0) << "check only reads";
+        const auto result = test::run_tool({"--restore", locked});
+        EXPECT_EQ(result.errors, "kestrune: " + locked.string() + ": Permission denied\n");
+    }
+#endif
+}
+
+TEST(Modes, CheckAndRestoreTogetherAreRefused)
+{
+    const auto result = test::run_tool({"--check", "a.ogg", "--restore"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Usage Kestrune <filename.ogg>\n");
+    EXPECT_EQ(result.errors, "kestrune: --check and --restore can't be used together\n");
+}
+
+// -r: the .ogg and .oga files below each folder given, in name order, each with its name line.
+TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
+{
+    const temp_folder folder;
+    const auto root = folder.path();
+    folder.add("b.ogg", patched);
+    folder.add("A/z.OGG", agreeing);
+    folder.add("A/deeper/x.oga", patched);
+    folder.add("a.ogg.txt", agreeing);  // not an Ogg name
+    folder.add("notes.txt", "not audio");
+    folder.add("c/broken.ogg", "not an Ogg file");
+    fs::create_directories(root / "empty");
+    std::error_code no_links;
+    fs::create_directory_symlink(root, root / "A" / "loop", no_links);  // a link loop, never entered
+    fs::create_symlink(root / "b.ogg", root / "link.ogg", no_links);     // a link to a file is one
+    const bool links = !no_links;
+
+    const auto result = test::run_tool({"--check", "-r", root});
+
+    std::vector<std::string> names;
+    for (std::size_t at = 0; (at = result.output.find(":\n", at)) != std::string::npos; at += 2) {
+        const auto begin = result.output.rfind('\n', at) + 1;
+        names.push_back(result.output.substr(begin, at - begin));
+    }
+    std::vector<std::string> expected = {(root / "A" / "deeper" / "x.oga").string(), (root / "A" / "z.OGG").string(),
+                                         (root / "b.ogg").string(), (root / "c" / "broken.ogg").string()};
+    if (links) {
+        expected.push_back((root / "link.ogg").string());
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.ends_with(links ? "5 files: 1 agree, 3 differ, 1 failed.\n" : "4 files: 1 agree, 2 differ, 1 failed.\n"))
+        << result.output;
+
+    // Without -r a folder is refused as before; a folder with no Ogg file says so, and fails nothing.
+    EXPECT_EQ(test::run_tool({"--check", root}).output, "Could not open file.\n");
+    const auto empty = test::run_tool({"-r", root / "empty"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.output, "");
+    EXPECT_EQ(empty.errors, "kestrune: " + (root / "empty").string() + ": no .ogg or .oga files in this folder\n");
+
+    // Patched over the tree, every file that was patched is given back its audio's length.
+    ASSERT_EQ(test::run_tool({"-r", root}).status, 1);  // the broken one
+    EXPECT_EQ(test::run_tool({"--restore", "-r", root}).status, 1);
+    const auto again = test::run_tool({"--check", "--recursive", root});
+    EXPECT_TRUE(again.output.ends_with(links ? "5 files: 4 agree, 0 differ, 1 failed.\n" : "4 files: 3 agree, 0 differ, 1 failed.\n"))
+        << again.output;
+}
+
+}  // namespace
