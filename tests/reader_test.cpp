@@ -106,6 +106,7 @@ struct vorbis_view {
     long rate;
     int channels;
     ogg_int64_t pcm_total;
+    long long_block;  // blocksize_1, in samples
 };
 
 vorbis_view read_vorbis(const std::filesystem::path& path)
@@ -113,10 +114,10 @@ vorbis_view read_vorbis(const std::filesystem::path& path)
     OggVorbis_File file;
     if (ov_fopen(path.string().c_str(), &file) != 0) {
         ADD_FAILURE() << "libvorbisfile cannot open " << path;
-        return {0, 0, -1};
+        return {0, 0, -1, 0};
     }
-    const vorbis_info* info = ov_info(&file, -1);
-    const vorbis_view view{info->rate, info->channels, ov_pcm_total(&file, -1)};
+    vorbis_info* info = ov_info(&file, -1);
+    const vorbis_view view{info->rate, info->channels, ov_pcm_total(&file, -1), vorbis_info_blocksize(info, 1)};
     ov_clear(&file);
     return view;
 }
@@ -184,6 +185,55 @@ TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
     }
 }
 
+// The way back: a patched file is found to differ, restore writes the audio's own end into the
+// same page, and libvorbisfile's length comes back to within one long block of the original's (the
+// encoder's end trim that the patch overwrote can't be known).
+TEST_P(RealFiles, RestoreGivesThePatchedFileItsLengthBack)
+{
+    const auto& f = GetParam();
+    const std::string original = test::read_file(data_dir / f.file);
+    const test::temp_file copy(original);
+    const auto before = read_vorbis(copy.path());
+    const auto last = sync_pages(original).last_positioned_page();
+    ASSERT_EQ(test::run_tool({copy.path()}).status, 0);
+
+    const auto differs = test::run_tool({"--check", copy.path()});
+    EXPECT_EQ(differs.status, 2);
+    EXPECT_TRUE(differs.output.ends_with("Stored length differs from the audio.\n")) << differs.output;
+    const auto restored = test::run_tool({"--restore", copy.path()});
+    EXPECT_EQ(restored.status, 0);
+    EXPECT_TRUE(restored.output.ends_with("Ogg file restored to the length of its audio.\n")) << restored.output;
+    const auto agrees = test::run_tool({"--check", copy.path()});
+    EXPECT_EQ(agrees.status, 0);
+    EXPECT_TRUE(agrees.output.ends_with("Stored length agrees with the audio.\n")) << agrees.output;
+
+    // Only the last page's position and checksum differ from the original, by less than a block.
+    const std::string after_bytes = copy.contents();
+    const auto end = test::get_le(after_bytes, last.offset + 6, 6);
+    test::expect_patched_page(original, after_bytes, last.offset, end);
+    const long long_block = before.long_block;
+    EXPECT_GE(end, static_cast<std::uint64_t>(last.granule));
+    EXPECT_LE(end, static_cast<std::uint64_t>(last.granule + long_block));
+    const auto after = read_vorbis(copy.path());
+    EXPECT_GE(after.pcm_total, before.pcm_total);
+    EXPECT_LE(after.pcm_total, before.pcm_total + long_block);
+}
+
+// A file that was never patched agrees, and restore leaves it byte for byte as it was.
+TEST_P(RealFiles, NeverPatchedAgreesAndIsLeftAsItWas)
+{
+    const std::string original = test::read_file(data_dir / GetParam().file);
+    const test::temp_file copy(original);
+
+    const auto checked = test::run_tool({"--check", copy.path()});
+    const auto restored = test::run_tool({"--restore", copy.path()});
+
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    EXPECT_TRUE(restored.output.ends_with("Ogg file unchanged: its stored length agrees with the audio.\n"));
+    EXPECT_EQ(copy.contents(), original);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, ::testing::ValuesIn(fixtures), [](const auto& info) {
     std::string name = info.param.file;
     name.resize(name.size() - 4);
@@ -247,6 +297,35 @@ TEST(RealFilesFolder, DecodedSamplesBeforeAndAfterThePatch)
         const auto common = std::min(before.size(), after.size());
         EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(common), after.begin()))
             << c.file << ": the samples both give differ";
+    }
+}
+
+// A damaged page between the headers and the last page: the audio's end is unknown, and neither
+// mode writes anything. Every fixture with such a page is tried.
+TEST(RealFilesFolder, DamagedMiddlePageIsRefusedAndLeftUnchanged)
+{
+    for (const auto& f : fixtures) {
+        std::string damaged = test::read_file(data_dir / f.file);
+        const auto pages = sync_pages(damaged);
+        const auto last = pages.last_positioned_page();
+        for (std::size_t i = 3; i < pages.pages.size() && pages.pages[i].offset < last.offset; ++i) {
+            if (pages.pages[i].serial == pages.pages.front().serial) {
+                damaged[pages.pages[i].offset + 30] = static_cast<char>(damaged[pages.pages[i].offset + 30] ^ 0x40);
+                break;
+            }
+        }
+        if (damaged == test::read_file(data_dir / f.file)) {
+            continue;  // no page of the stream between its headers and its last page
+        }
+        const test::temp_file copy(damaged);
+        for (const char* mode : {"--check", "--restore"}) {
+            const auto result = test::run_tool({mode, copy.path()});
+            EXPECT_EQ(result.status, 1) << f.file << mode;
+            EXPECT_EQ(result.output,
+                      "Audio sample rate is " + std::to_string(f.rate) + ".\nCould not measure the audio length.\n")
+                << f.file << mode;
+            EXPECT_EQ(copy.contents(), damaged) << f.file << mode;
+        }
     }
 }
 
