@@ -91,9 +91,10 @@ namespace {
 
 // What disqualifies the page at `page` in the original file from being the one patched: only the
 // last page of the first page's logical stream that carries a granule position, and does not begin
-// a stream, gives the stream's length. `after` must hold start + rate × 105 there, for a start
-// between 0 and the page's old position.
-std::optional<std::string> wrong_page(const std::string& before, const std::string& after, std::size_t page)
+// a stream, gives the stream's length. After the patch `after` must hold start + rate × 105 there,
+// for a start between 0 and the page's old position; after restore, a position other than 0.
+std::optional<std::string> wrong_page(const std::string& before, const std::string& after, std::size_t page,
+                                      run_kind kind)
 {
     verified_pages pages(before);
     const auto where = " at " + std::to_string(page);
@@ -127,8 +128,12 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
                    " carries a position";
         }
     }
-    const std::uint64_t rate = get_le(before, 27 + static_cast<unsigned char>(before[26]) + 12, 4);
     const std::uint64_t written = get_le(after, page + 6, 6);
+    if (kind == run_kind::restore) {
+        // Position 0 would leave the stream without a page that gives its length.
+        return written != 0 ? std::nullopt : std::optional<std::string>("restore wrote position 0" + where);
+    }
+    const std::uint64_t rate = get_le(before, 27 + static_cast<unsigned char>(before[26]) + 12, 4);
     if (written < rate * 105 || written - rate * 105 > get_le(before, page + 6, 6)) {
         return "the patched page" + where + " holds " + std::to_string(written) +
                ", not rate × 105 plus a start up to its old position";
@@ -138,7 +143,8 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
 
 }  // namespace
 
-std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status)
+std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status,
+                                               run_kind kind)
 {
     if (status == 1) {
         if (after != before) {
@@ -172,7 +178,7 @@ std::optional<std::string> invariant_violation(const std::string& before, const 
             inside = inside && patchable_byte(index, page);
         }
         if (inside && page_verifies(after, page)) {
-            return wrong_page(before, after, page);
+            return wrong_page(before, after, page, kind);
         }
     }
     return "bytes changed outside one verified page's granule and checksum, first at " +

@@ -2,8 +2,8 @@
 // or it succeeded and the file differs only at bytes 6-11 and 22-25 of one page, whose checksum
 // now verifies; that page lies inside no lower verified page, is the last such page of the first
 // page's logical stream that carried a granule position (not -1 or 0), had a position that fits
-// in six bytes, does not begin a stream, and now holds start + rate × 105, for a start from 0 up
-// to its old position.
+// in six bytes, and does not begin a stream. After the patch it holds start + rate × 105, for a
+// start from 0 up to its old position; after restore, a position other than 0 that fits in six bytes.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +41,13 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> starts_;  // capture patterns and claimed ends
 };
 
+// What the run that changed the file was: the patch, which writes start + rate × 105, or restore,
+// which writes the audio's own end into the same page.
+enum class run_kind { patch, restore };
+
 // Returns what is wrong with a run that ended with `status` and turned `before` into `after`,
 // or nothing when the promise holds. Status 0 after the usage text is not covered here.
-std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status);
+std::optional<std::string> invariant_violation(const std::string& before, const std::string& after, int status,
+                                               run_kind kind = run_kind::patch);
 
 }  // namespace test
