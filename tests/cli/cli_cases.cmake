@@ -127,3 +127,22 @@ if(KESTRUNE_DD)
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cli/large_file_case.cmake)
     set_tests_properties(cli.large_file PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)
 endif()
+
+# Check and restore: the patched sample differs (status 2), restore gives it the audio's end, and
+# the original agrees and is left as it was.
+set(sample ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg)
+set(lengths_105 "${rate_line};Stored length:105 seconds.;Audio length:3 seconds.")
+set(lengths_3 "${rate_line};Stored length:3 seconds.;Audio length:3 seconds.")
+kestrune_cli_case(check_agrees 0 "${lengths_3};Stored length agrees with the audio." ARG --check INPUT ${sample})
+kestrune_cli_case(check_differs 2 "${lengths_105};Stored length differs from the audio."
+    ARG --check INPUT ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
+kestrune_cli_case(restore 0 "${lengths_105};Ogg file restored to the length of its audio."
+    ARG --restore INPUT ${cli_data}/patched/oggenc-44100-stereo-3s.ogg
+    EXPECTED_FILE ${cli_data}/restored/oggenc-44100-stereo-3s.ogg)
+kestrune_cli_case(restore_unchanged 0 "${lengths_3};Ogg file unchanged: its stored length agrees with the audio."
+    ARG --restore INPUT ${sample})
+# -r over nested folders, in name order, with a count at the end.
+add_test(NAME cli.recursive COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:kestrune> ${emulator_define}
+    -DDATA=${cli_data} -DSAMPLE=${sample} -DWORK_DIR=${cli_work}/recursive
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/cli/recursive_case.cmake)
+set_tests_properties(cli.recursive PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;WINEDEBUG=-all" TIMEOUT 120)
