@@ -44,6 +44,21 @@ print(f"median: baseline {base:.2f} ms, kestrune {tool:.2f} ms, ratio {tool / ba
 PY
 done
 
+# Real encoder output made here from synthesized sound (needs sox and oggenc): the patch on a 30 s
+# 48 kHz file against the baseline, and --check, which reads every page, on a 10-minute file.
+if command -v sox >/dev/null && command -v oggenc >/dev/null; then
+    echo "== real oggenc files: patch (30 s, 48 kHz) and --check (10 min, 44.1 kHz), instructions"
+    sox -n -r 48000 -c 2 -b 16 "$build/30s.wav" synth 30 sine 300-3000 vol 0.5
+    sox -n -r 44100 -c 2 -b 16 "$build/10min.wav" synth 600 pinknoise vol 0.3
+    oggenc -Q -o "$build/30s.ogg" "$build/30s.wav"
+    oggenc -Q -o "$build/10min.ogg" "$build/10min.wav"
+    base=$(instructions "$build/30s.ogg" "$build/bench/bench_baseline")
+    tool=$(instructions "$build/30s.ogg" "$build/kestrune")
+    echo "30 s patch: baseline $base, kestrune $tool, ratio $(echo "scale=2; $tool / $base" | bc)"
+    count=$(instructions "$build/10min.ogg" "$build/kestrune" --check)
+    echo "10 min --check: $count instructions, $(echo "scale=2; $count / $(stat -c %s "$build/10min.ogg")" | bc) a byte"
+fi
+
 echo "== instructions with another stream's 4 KiB pages after the last Vorbis page"
 for pages in 0 100 400; do
     "$build/bench/make_bench_file" "$build/tail.ogg" "$pages"
