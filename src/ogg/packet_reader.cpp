@@ -54,7 +54,9 @@ bool packet_reader::next_page()
         }
         page_ = position_;
         position_ += std::int64_t{header_length} + std::int64_t{body_length};
-        beginnings_ += (header_[flags_offset] & begins_stream_flag) != 0 ? 1U : 0U;
+        const bool begins = (header_[flags_offset] & begins_stream_flag) != 0;
+        beginnings_ += begins ? 1U : 0U;
+        first_begins_ = first_begins_ || (begins && page_ == 0);
 
         stopped_ = false;
         irregular_ = false;

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] std::uint32_t gaps() const { return gaps_; }
     // The pages read so far that begin a stream, of any stream.
     [[nodiscard]] std::uint32_t beginnings() const { return beginnings_; }
+    // Whether the page at offset 0, once read, begins a stream.
+    [[nodiscard]] bool first_page_begins_stream() const { return first_begins_; }
     // Whether every page up to `limit` has been read, with nothing irregular met on the way.
     [[nodiscard]] bool finished() const { return !irregular_ && position_ == limit_ && segment_ == segments_; }
 
@@ -71,6 +73,7 @@ private:
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
     bool after_gap_ = false;                        // the current page follows a gap
+    bool first_begins_ = false;
     bool stopped_ = false;
     bool irregular_ = false;                        // stopped by something other than `limit`
 };

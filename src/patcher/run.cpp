@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <numeric>
 #include <string_view>
 #include <system_error>
 
@@ -34,11 +36,7 @@ int combined_status(int status, int file_status)
 void print_summary(const std::array<unsigned, 5>& counts, mode how, std::ostream& out)
 {
     const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
-    unsigned total = 0;
-    for (const unsigned n : counts) {
-        total += n;
-    }
-    out << total << message::files;
+    out << std::accumulate(counts.begin(), counts.end(), 0U) << message::files;
     if (how == mode::check) {
         out << count(outcome::agrees) << message::agree_count << count(outcome::differs) << message::differ_count;
     } else {
@@ -81,10 +79,16 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         break;
     }
 
-    // Every file's lines pass through `report`, which keeps the last one: the file's fate, which
-    // a refused file also gets on standard error, with its path.
+    // Every file's lines pass through `lines`, which keeps the last one: the file's fate, which a
+    // refused file also gets on standard error, with its path. `out` writes through it until the
+    // run ends.
     last_line_buffer lines(out.rdbuf());
-    std::ostream report(&lines);
+    const struct own_buffer {
+        std::ostream& stream;
+        std::streambuf* buffer;
+        ~own_buffer() { stream.rdbuf(buffer); }
+    } restore_out{out, out.rdbuf(&lines)};
+    std::ostream& report = out;
     std::array<unsigned, 5> counts{};
     int status = 0;
     const auto handle = [&](const found_path& file, bool named) {
@@ -134,11 +138,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             }
         }
     }
-    unsigned handled = 0;
-    for (const unsigned n : counts) {
-        handled += n;
-    }
-    if (command.how != mode::patch && handled > 1) {
+    if (command.how != mode::patch && std::accumulate(counts.begin(), counts.end(), 0U) > 1) {
         print_summary(counts, command.how, report);
         if (!report.flush()) {
             return lost();

@@ -1,12 +1,10 @@
 #include "vorbis/audio_span.h"
 
-#include <array>
 #include <span>
 #include <vector>
 
 #include "ogg/packet_reader.h"
 #include "ogg/page_header.h"
-#include "ogg/seek.h"
 #include "vorbis/bit_reader.h"
 #include "vorbis/comment_header.h"
 #include "vorbis/identification.h"
@@ -25,19 +23,12 @@ struct stream_headers {
     std::vector<std::uint8_t> modes;  // each mode's block flag
 };
 
-// Whether the file's first page begins a stream, as a decoder requires of it.
-bool first_page_begins_stream(std::streambuf& stream)
-{
-    std::array<char, flags_offset + 1> fixed{};
-    return seek_to(stream, 0) && stream.sgetn(fixed.data(), fixed.size()) == std::streamsize{fixed.size()} &&
-           (static_cast<std::uint8_t>(fixed[flags_offset]) & begins_stream_flag) != 0;
-}
-
 // Reads the identification, comment and setup headers, each checked as a decoder checks it, the
-// comment header without keeping it. Nothing when one is missing or refused, or a gap lies among them.
+// comment header without keeping it. Nothing when one is missing or refused, a gap lies among
+// them, or the first page does not begin the stream.
 std::optional<stream_headers> read_headers(packet_reader& packets, std::vector<std::uint8_t>& bytes)
 {
-    if (!packets.next(bytes, identification_length)) {
+    if (!packets.next(bytes, identification_length) || !packets.first_page_begins_stream()) {
         return std::nullopt;
     }
     const auto id = read_identification(bytes);
@@ -77,9 +68,6 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
                          reach until)
 {
     audio_span span;
-    if (!first_page_begins_stream(stream)) {
-        return span;
-    }
     packet_reader packets(stream, serial, limit, last_page);
     std::vector<std::uint8_t> bytes;
     const auto headers = read_headers(packets, bytes);
