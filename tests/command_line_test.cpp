@@ -20,9 +20,12 @@ struct option_case {
     std::vector<std::filesystem::path> arguments;
     request what;
     std::vector<std::filesystem::path> files;
+    kestrune::mode how = kestrune::mode::patch;
+    bool recursive = false;
 };
 
-// Options are -h, --help, --version and --; anything else, dashes or not, is a file.
+// Options are -h, --help, --version, --check, --restore, -r, --recursive and --; anything else,
+// dashes or not, is a file.
 TEST(CommandLine, OptionsAndFiles)
 {
     const option_case cases[] = {
@@ -40,11 +43,23 @@ TEST(CommandLine, OptionsAndFiles)
         {"unknown dashes are files", {"-v", "-", "---help", "--Help", "-help"}, request::files,
          {"-v", "-", "---help", "--Help", "-help"}},
         {"an option with more is a file", {"--help/", "--version=1"}, request::files, {"--help/", "--version=1"}},
+        {"a mode anywhere", {"a.ogg", "--check"}, request::files, {"a.ogg"}, kestrune::mode::check},
+        {"restore over folders", {"--restore", "-r", "music"}, request::files, {"music"}, kestrune::mode::restore, true},
+        {"--recursive in patch mode", {"music", "--recursive"}, request::files, {"music"}, kestrune::mode::patch, true},
+        {"one mode twice", {"--check", "a.ogg", "--check"}, request::files, {"a.ogg"}, kestrune::mode::check},
+        {"a mode and no file", {"--check", "-r"}, request::usage, {}, kestrune::mode::check, true},
+        {"both modes", {"--check", "a.ogg", "--restore"}, request::both_modes, {"a.ogg"}, kestrune::mode::restore},
+        {"help wins over both modes", {"--check", "--restore", "-h"}, request::help, {}},
+        {"modes after -- are files", {"--", "--check", "-r"}, request::files, {"--check", "-r"}},
     };
     for (const auto& c : cases) {
         const auto command = kestrune::parse_command_line(c.arguments);
         EXPECT_EQ(command.what, c.what) << c.name;
         EXPECT_EQ(command.files, c.files) << c.name;
+        if (c.what != request::help) {
+            EXPECT_EQ(command.how, c.how) << c.name;
+            EXPECT_EQ(command.recursive, c.recursive) << c.name;
+        }
     }
 }
 
@@ -56,7 +71,13 @@ TEST(CommandLine, HelpAndVersionTexts)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.substr(0, usage.size()), usage);
     EXPECT_NE(help.output.find("\n  --version "), std::string::npos);
+    EXPECT_NE(help.output.find("\n  --check "), std::string::npos);
+    EXPECT_NE(help.output.find("\n  -r, --recursive "), std::string::npos);
+#ifdef _WIN32
+    EXPECT_NE(help.output.find("README.md, beside kestrune.exe"), std::string::npos);
+#else
     EXPECT_NE(help.output.find("man kestrune"), std::string::npos);
+#endif
     EXPECT_EQ(test::run_tool({"-h"}).output, help.output);
 
     const auto version = test::run_tool({"--version"});
