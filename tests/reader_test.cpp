@@ -329,7 +329,8 @@ TEST(RealFilesFolder, DamagedMiddlePageIsRefusedAndLeftUnchanged)
     }
 }
 
-// A chained file is refused before anything is written; readers see what they saw before.
+// A chained file is refused before anything is written, in every mode; readers see what they saw
+// before.
 TEST(RealFilesFolder, ChainedFileIsRefusedAndLeftUnchanged)
 {
     for (const auto& name : chained_fixtures) {
@@ -338,17 +339,21 @@ TEST(RealFilesFolder, ChainedFileIsRefusedAndLeftUnchanged)
         const test::temp_file copy(original);
         const auto before = read_vorbis(copy.path());
 
-        const auto result = test::run_tool({copy.path()});
+        // Check and restore refuse it as the patch does.
+        for (const char* mode : {"--", "--check", "--restore"}) {
+            const auto result = test::run_tool({mode, copy.path()});
 
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.output, "Audio sample rate is 44100.\nChained ogg files are not supported.\n") << name;
-        EXPECT_EQ(copy.contents(), original) << name;
+            EXPECT_EQ(result.status, 1) << name << mode;
+            EXPECT_EQ(result.output, "Audio sample rate is 44100.\nChained ogg files are not supported.\n") << name << mode;
+            EXPECT_EQ(copy.contents(), original) << name << mode;
+        }
         const auto after = read_vorbis(copy.path());
         EXPECT_EQ(after.pcm_total, before.pcm_total) << name;
     }
 }
 
-// A stream without audio has no last page to patch: refused, and readers see what they saw before.
+// A stream without audio has no last page to patch or restore: refused in every mode, and readers
+// see what they saw before.
 TEST(RealFilesFolder, StreamWithoutAudioIsRefusedAndLeftUnchanged)
 {
     for (const auto& name : no_audio_fixtures) {
@@ -356,11 +361,13 @@ TEST(RealFilesFolder, StreamWithoutAudioIsRefusedAndLeftUnchanged)
         ASSERT_FALSE(original.empty());
         const test::temp_file copy(original);
 
-        const auto result = test::run_tool({copy.path()});
+        for (const char* mode : {"--", "--check", "--restore"}) {
+            const auto result = test::run_tool({mode, copy.path()});
 
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.output, "Audio sample rate is 44100.\nCould not find last ogg page.\n") << name;
-        EXPECT_EQ(copy.contents(), original) << name;
+            EXPECT_EQ(result.status, 1) << name << mode;
+            EXPECT_EQ(result.output, "Audio sample rate is 44100.\nCould not find last ogg page.\n") << name << mode;
+            EXPECT_EQ(copy.contents(), original) << name << mode;
+        }
     }
 }
 
