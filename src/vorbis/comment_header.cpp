@@ -52,49 +52,57 @@ void comment_check::follow(std::span<const std::uint8_t> bytes)
 
 void comment_check::field_ended()
 {
-    const auto read_number = [&](field then) {
-        field_ = then;
-        left_ = number_width;
-        number_ = 0;
-    };
     switch (field_) {
     case field::prefix:
-        read_number(field::vendor_length);
+        expect_number(field::vendor_length);
         return;
     case field::vendor_length:
-        field_ = field::vendor;
-        left_ = number_;
-        break;
+        begin_text(field::vendor, number_);
+        return;
     case field::vendor:
-        read_number(field::count);
+        expect_number(field::count);
         return;
     case field::count:
         comments_ = number_;
-        field_ = field::comment;
-        left_ = 0;
-        break;
+        next_comment();
+        return;
     case field::comment_length:
-        field_ = field::comment;
-        left_ = number_;
-        break;
+        begin_text(field::comment, number_);
+        return;
     case field::comment:
-        break;
+        next_comment();
+        return;
     case field::framing:
     case field::done:
     case field::broken:
         return;
     }
-    // A text field just began: an empty one ends at once.
-    if (field_ == field::comment && left_ == 0) {
-        if (comments_ == 0) {
-            field_ = field::framing;
-            left_ = 1;
-        } else {
-            --comments_;
-            read_number(field::comment_length);
-        }
-    } else if (field_ == field::vendor && left_ == 0) {
-        read_number(field::count);
+}
+
+void comment_check::expect_number(field number)
+{
+    field_ = number;
+    left_ = number_width;
+    number_ = 0;
+}
+
+void comment_check::begin_text(field text, std::uint32_t length)
+{
+    field_ = text;
+    left_ = length;
+    if (length == 0) {
+        field_ended();  // an empty text ends at once
+    }
+}
+
+void comment_check::next_comment()
+{
+    if (comments_ == 0) {
+        field_ = field::framing;
+        left_ = 1;
+    } else {
+        --comments_;
+        expect_number(field::comment_length);
     }
 }
 

@@ -34,6 +34,12 @@ private:
 
     // Moves on from a field whose bytes have all come.
     void field_ended();
+    // The next field is a 32-bit number: a length or the count.
+    void expect_number(field number);
+    // The next field is a text of `length` bytes.
+    void begin_text(field text, std::uint32_t length);
+    // The next field is another comment's length, or the framing bit after the last.
+    void next_comment();
 
     field field_ = field::prefix;
     std::uint64_t left_ = 7;     // bytes of the current field still to come

@@ -2,6 +2,7 @@
 # with its path (separators shown as "/" here), a refused one among them, and the count at the end.
 #   cmake -DTOOL=<exe> [-DEMULATOR=<command|arg|...>] -DDATA=<data/cli> -DSAMPLE=<3 s fixture>
 #         -DWORK_DIR=<dir> -P recursive_case.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/expect.cmake)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")  # a command and its arguments
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(names music/b.ogg music/a/Song.OGA music/a/z/riff.ogg music/c.ogg)
@@ -25,13 +26,5 @@ set(expected "music/a/Song.OGA:\n${restored}" "music/a/z/riff.ogg:\nNot a valid 
     "music/c.ogg:\nAudio sample rate is 44100.\nStored length:3 seconds.\nAudio length:3 seconds.\n"
     "Ogg file unchanged: its stored length agrees with the audio.\n" "4 files: 2 restored, 1 unchanged, 1 failed.\n")
 string(JOIN "" expected ${expected})
-if(NOT status EQUAL 1 OR NOT output STREQUAL expected)
-    message(FATAL_ERROR "exit status ${status}, expected 1\noutput:\n${output}\nexpected:\n${expected}")
-endif()
-foreach(name after IN ZIP_LISTS names afters)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK_DIR}/${name}" "${after}"
-        RESULT_VARIABLE differs)
-    if(differs)
-        message(FATAL_ERROR "${name} is not byte for byte ${after}")
-    endif()
-endforeach()
+expect_run("${status}" "${output}" 1 "${expected}")
+expect_files("${WORK_DIR}" "${names}" "${afters}")

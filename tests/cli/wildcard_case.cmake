@@ -3,6 +3,7 @@
 # the same lines and leave the same bytes.
 #   cmake -DTOOL=<exe> [-DEMULATOR=<command|arg|...>] -DDATA=<data/cli> -DSAMPLE=<3 s fixture>
 #         -DWORK_DIR=<dir> -DPATTERN=ON|OFF -P wildcard_case.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/expect.cmake)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")  # a command and its arguments
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -28,13 +29,5 @@ set(expected "a.ogg:\nAudio sample rate is 44100.\nOld song length:3 seconds.\n$
     "b.ogg:\nNot a valid ogg header.\n"
     "c.ogg:\nAudio sample rate is 44100.\nOld song length:200 seconds.\n${patched}")
 string(JOIN "" expected ${expected})
-if(NOT status EQUAL 1 OR NOT output STREQUAL expected)
-    message(FATAL_ERROR "exit status ${status}, expected 1\noutput:\n${output}\nexpected:\n${expected}")
-endif()
-foreach(name after IN ZIP_LISTS names afters)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK_DIR}/${name}" "${after}"
-        RESULT_VARIABLE differs)
-    if(differs)
-        message(FATAL_ERROR "${name} is not byte for byte ${after}")
-    endif()
-endforeach()
+expect_run("${status}" "${output}" 1 "${expected}")
+expect_files("${WORK_DIR}" "${names}" "${afters}")
