@@ -17,7 +17,7 @@ void comment_check::follow(std::span<const std::uint8_t> bytes)
     while (at < bytes.size() && field_ != field::done && field_ != field::broken) {
         switch (field_) {
         case field::prefix:
-            if (bytes[at++] != comment_prefix[comment_prefix.size() - left_]) {
+            if (bytes[at++] != comment_prefix[comment_prefix.size() - static_cast<std::size_t>(left_)]) {
                 field_ = field::broken;
                 continue;
             }
