@@ -23,7 +23,7 @@ struct plain_bits {
         }
         std::uint32_t value = 0;
         for (unsigned i = 0; i < count; ++i, ++bit) {
-            value |= static_cast<std::uint32_t>((bytes[bit / 8] >> (bit % 8)) & 1U) << i;
+            value |= (static_cast<std::uint32_t>(bytes[bit / 8]) >> (bit % 8) & 1U) << i;
         }
         return value;
     }
