@@ -54,7 +54,7 @@ TEST(BitReader, ReadsAndSkipsAsOneBitAtATime)
                 ASSERT_EQ(bits.read(count), plain.read(count)) << round;
                 break;
             case 1: {
-                const std::uint64_t skipped = below(200);
+                const std::size_t skipped = below(200);
                 const bool room = plain.bit + skipped <= bytes.size() * 8;
                 ASSERT_EQ(bits.skip(skipped), room) << round;
                 plain.bit += room ? skipped : 0;
