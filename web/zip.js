@@ -59,6 +59,11 @@ function dosTime(milliseconds) {
   };
 }
 
+// The central header's "version made by": its high byte 3 is Unix. The external attributes then
+// hold the file's mode in their high 16 bits.
+const MADE_ON_UNIX = 3 << 8;
+const UNIX_FILE_MODE = 0o100644;
+
 // Names made unique in the archive: a second "a.ogg" becomes "a (2).ogg".
 function uniqueNames(names) {
   const taken = new Set();
@@ -97,10 +102,13 @@ function zipBlob(entries) {
     if (entry.size >= ZIP32_LIMIT) large.push(entry.size, entry.size);
     if (offset >= ZIP32_LIMIT) large.push(offset);
     const extra = large.length ? 4 + 8 * large.length : 0;
+    // Made on Unix, as a regular file rw-r--r--: readers such as Info-ZIP's unzip then honour the
+    // UTF-8 flag of the names, which they ignore in an entry made on MS-DOS.
     const record = new Record(46 + name.length + extra)
-      .u32(0x02014B50).u16(needed).u16(needed).u16(0x0800).u16(0).u16(time).u16(date).u32(entry.crc)
+      .u32(0x02014B50).u16(MADE_ON_UNIX | needed).u16(needed).u16(0x0800).u16(0).u16(time).u16(date).u32(entry.crc)
       .u32(Math.min(entry.size, ZIP32_LIMIT)).u32(Math.min(entry.size, ZIP32_LIMIT))
-      .u16(name.length).u16(extra).u16(0).u16(0).u16(0).u32(0).u32(Math.min(offset, ZIP32_LIMIT)).raw(name);
+      .u16(name.length).u16(extra).u16(0).u16(0).u16(0).u32(UNIX_FILE_MODE * 0x10000)
+      .u32(Math.min(offset, ZIP32_LIMIT)).raw(name);
     if (large.length) {
       record.u16(0x0001).u16(8 * large.length);
       for (const value of large) record.u64(value);

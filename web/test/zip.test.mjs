@@ -81,6 +81,9 @@ test('small entries, stored, read back by unzip and Python', async () => {
   await writeSparse(zipBlob(entries), file);
 
   unzipTest(file);
+  // Info-ZIP lists the names as they were given, not as MS-DOS code page bytes.
+  const listing = unzipList(file);
+  for (const name of [...Object.keys(contents), 'song (2).ogg']) assert.ok(listing.includes(name), listing);
   assert.deepEqual(pythonZipView(file), [
     ...Object.entries(contents).map(([name, bytes]) => [name, bytes.length, 0, sha256(bytes)]),
     ['song (2).ogg', contents['song.ogg'].length, 0, sha256(contents['song.ogg'])],
