@@ -1,7 +1,11 @@
-// The page: takes files from the chooser or a drop, has the worker patch each in the order given,
-// and shows each file's lines as the command line prints them, with a download of the patched
-// copy; a run that takes a while shows its progress and can be stopped. "Download all" saves the
-// patched copies in one .zip, made of slices of the chosen files and the new headers.
+// The page: takes files from the chooser, a drop, the file pickers or the system (an installed
+// page opening .ogg files), has the worker run the tool on each in the order given, in the mode
+// chosen (set 105 s, check or restore), and shows one row per file: its lengths before and
+// after, its fate, and the tool's own lines on demand. Where the browser lets a page write to
+// the files the user chose (the File System Access API), the new header is written into the file
+// itself, at its offset; elsewhere the page offers changed copies to download, one by one or all
+// in one .zip made of slices of the chosen files and the new headers. A run that takes a while
+// shows its progress and can be stopped.
 'use strict';
 
 const chooser = document.getElementById('files');
@@ -13,21 +17,35 @@ const results = document.getElementById('results');
 const summary = document.getElementById('summary');
 const downloadAll = document.getElementById('download-all');
 const clearButton = document.getElementById('clear');
+const modeHelp = document.getElementById('mode-help');
+const updateBanner = document.getElementById('update');
+const reloadButton = document.getElementById('reload');
 
 const BLOCK_SIZE = 16 << 20;  // bytes the worker reads from a file at a time (bench/README.md)
 const PROGRESS_AFTER_MS = 500;  // a run that takes longer shows its progress and a Stop button
+// Whether this browser lets the page write to the files the user chooses.
+const IN_PLACE = typeof window.showOpenFilePicker === 'function' && typeof window.showDirectoryPicker === 'function';
+
+const MODE_HELP = {
+  patch: 'Each file will announce about 105 seconds; its old length is shown.',
+  check: 'Each file\'s stored length is compared with its audio; nothing is written.',
+  restore: 'Each file whose stored length differs from its audio gets the audio\'s length back.',
+};
 
 let worker = null;
 let ready = null;  // resolves when the worker has loaded the tool
 let failed = false;
 let nextId = 0;
 const replies = new Map();  // id -> {resolve, progress}
-let jobs = [];  // {file, view, state, outcome}
+let jobs = [];  // {file, handle, name, mode, view, state, outcome}
 let running = null;  // the job whose run the worker is doing
 let zipUrl = null;
 
-// The page can't run: says so in plain words, with the technical detail after it, and turns the
-// drop zone off.
+// The mode chosen now; each file keeps the mode it was given with.
+function currentMode() {
+  return document.querySelector('input[name="mode"]:checked').value;
+}
+
 function fail(detail) {
   failed = true;
   document.getElementById('notice-detail').textContent = detail ? 'Detail: ' + detail : '';
@@ -94,26 +112,54 @@ function formatBytes(count) {
   return unit === 0 ? `${count} bytes` : `${value.toFixed(value < 10 ? 2 : 1)} ${units[unit]}`;
 }
 
-// One result block per file, in the order given; filled in when its turn comes.
-function show(file) {
+// A length in seconds as players show it: 3:33.
+function clock(seconds) {
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+}
+
+// The lengths in the tool's lines, which are fixed: "Old song length:N seconds." and the like.
+function lengthsIn(lines) {
+  const seconds = (label) => {
+    const found = lines.match(new RegExp(`^${label}(\\d+) seconds\\.$`, 'm'));
+    return found ? Number(found[1]) : null;
+  };
+  return { old: seconds('Old song length:'), stored: seconds('Stored length:'), audio: seconds('Audio length:') };
+}
+
+// One row per file, in the order given; filled in when its turn comes.
+function show(job) {
   const item = document.createElement('li');
   item.className = 'result';
-  item.dataset.file = file.name;
+  item.dataset.file = job.name;
   item.dataset.state = 'waiting';
+  const head = document.createElement('div');
+  head.className = 'head';
   const name = document.createElement('h3');
-  name.textContent = file.name;
+  name.textContent = job.name;
+  const remove = document.createElement('button');
+  remove.type = 'button';
+  remove.className = 'remove';
+  remove.textContent = 'Remove';
+  remove.setAttribute('aria-label', 'Remove ' + job.name);
+  remove.addEventListener('click', () => removeJob(job));
+  head.append(name, remove);
+  const lengths = document.createElement('p');
+  lengths.className = 'lengths';
   const verdict = document.createElement('p');
   verdict.className = 'verdict';
   verdict.textContent = 'Waiting…';
-  item.append(name, verdict);
+  item.append(head, lengths, verdict);
   results.append(item);
-  return { item, verdict };
+  return { item, lengths, verdict };
 }
 
-// The progress row of a run that takes a while: bytes read of the file's size, and Stop.
+// The progress of a run that takes a while: bytes read of the file's size, and Stop. It stays in
+// view at the top of the window while the file runs.
 function showProgress(job) {
   const row = document.createElement('div');
   row.className = 'progress';
+  const name = document.createElement('strong');
+  name.textContent = job.name;
   const bar = document.createElement('progress');
   bar.max = job.file.size;
   bar.value = job.read ?? 0;
@@ -121,11 +167,11 @@ function showProgress(job) {
   const stop = document.createElement('button');
   stop.type = 'button';
   stop.textContent = 'Stop';
-  stop.setAttribute('aria-label', 'Stop ' + job.file.name);
+  stop.setAttribute('aria-label', 'Stop ' + job.name);
   stop.addEventListener('click', () => {
     if (running === job) restart({ stopped: true });
   });
-  row.append(bar, text, stop);
+  row.append(name, bar, text, stop);
   job.view.item.append(row);
   job.progress = (read) => {
     bar.value = read;
@@ -134,34 +180,79 @@ function showProgress(job) {
   job.progress(job.read ?? 0);
 }
 
-function finish(job, outcome) {
-  const { item, verdict } = job.view;
+// What a finished run shows: its state, its lengths, its verdict, and what can be done next.
+const VERDICTS = {
+  patched: 'Patched.',
+  restored: 'Restored to the length of its audio.',
+  unchanged: 'Unchanged: its length agrees with its audio.',
+  agrees: 'Agrees with its audio.',
+  differs: 'Differs from its audio: Restore gives the real length back.',
+  refused: 'Refused: the file is unchanged.',
+  stopped: 'Stopped: the file is unchanged.',
+  changed: 'Not written: the file changed since it was read.',
+  unwritable: 'Not written: the browser could not save the file.',
+  forbidden: 'Not written: no leave to change this file.',
+};
+
+function stateOf(job, outcome) {
+  if (outcome.status === 1) return 'refused';
+  if (job.mode === 'check') return outcome.status === 0 ? 'agrees' : 'differs';
+  if (!outcome.patch) return 'unchanged';
+  return job.mode === 'patch' ? 'patched' : 'restored';
+}
+
+function finish(job, outcome, written) {
+  const { item, lengths, verdict } = job.view;
   item.querySelector('.progress')?.remove();
+  for (const old of item.querySelectorAll('details, a[download], .again')) old.remove();
+  lengths.textContent = '';
+  item.classList.remove('differs');
   if (outcome.stopped) {
     job.state = 'stopped';
-    verdict.textContent = 'Stopped: the file is unchanged.';
+    delete item.dataset.status;
   } else {
-    job.state = outcome.status === 0 ? 'patched' : 'refused';
     job.outcome = outcome;
+    job.state = written && written !== 'written' ? 'refused' : stateOf(job, outcome);
+    item.dataset.status = String(written && written !== 'written' ? 1 : outcome.status);
+    const found = lengthsIn(outcome.lines);
+    if (found.old !== null) lengths.textContent = `${clock(found.old)} → ${clock(105)}`;
+    if (found.stored !== null && job.mode === 'restore') {
+      lengths.textContent = `${clock(found.stored)} → ${clock(outcome.patch ? found.audio : found.stored)}`;
+    }
+    if (found.stored !== null && job.mode === 'check') {
+      lengths.textContent = `stored ${clock(found.stored)}, audio ${clock(found.audio)}`;
+      item.classList.toggle('differs', job.state === 'differs');
+    }
+    const details = document.createElement('details');
+    const label = document.createElement('summary');
+    label.textContent = 'The tool\'s lines';
     const lines = document.createElement('pre');
     lines.textContent = outcome.lines;
-    item.append(lines);
-    item.dataset.status = String(outcome.status);
-    if (outcome.status === 0) {
-      verdict.textContent = 'Patched.';
+    details.append(label, lines);
+    item.append(details);
+    if (outcome.patch && !job.handle) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(patchedCopy(job.file, outcome.patch));
       link.download = job.file.name;
-      link.textContent = 'Download the patched ' + job.file.name;
-      item.append(link);
-    } else {
-      verdict.textContent = 'Refused: the file is unchanged.';
+      link.textContent = 'Download the changed ' + job.file.name;
+      item.insertBefore(link, details);
     }
+  }
+  const key = written && written !== 'written' ? written : job.state;
+  verdict.textContent = VERDICTS[key] + (written === 'written' ? ' The file itself was changed.' : '');
+  if (job.state === 'stopped' || job.state === 'refused') {
+    const again = document.createElement('button');
+    again.type = 'button';
+    again.className = 'again';
+    again.textContent = 'Run again';
+    again.setAttribute('aria-label', 'Run ' + job.name + ' again');
+    again.addEventListener('click', () => runAgain(job));
+    verdict.after(again);
   }
   item.dataset.state = job.state;
 }
 
-// The patched copy: the chosen File's own slices around the new header, nothing copied.
+// The changed copy: the chosen File's own slices around the new header, nothing copied.
 function patchedParts(file, patch) {
   const { offset, bytes } = patch;
   return [file.slice(0, offset), bytes, file.slice(offset + bytes.length)];
@@ -171,15 +262,52 @@ function patchedCopy(file, patch) {
   return new Blob(patchedParts(file, patch), { type: file.type || 'audio/ogg' });
 }
 
+// Writes the new header into the file itself, at its offset, unless the file changed since it
+// was read (its size or its date). Resolves to 'written', 'changed' or 'unwritable'; nothing else
+// of the file is written, and a failed write leaves it as it was.
+async function writeInPlace(job, patch) {
+  try {
+    const now = await job.handle.getFile();
+    if (now.size !== job.file.size || now.lastModified !== job.file.lastModified) return 'changed';
+    const writable = await job.handle.createWritable({ keepExistingData: true });
+    try {
+      await writable.write({ type: 'write', position: patch.offset, data: patch.bytes });
+      await writable.close();
+    } catch (error) {
+      await writable.abort().catch(() => {});
+      throw error;
+    }
+    return 'written';
+  } catch {
+    return 'unwritable';
+  }
+}
+
+// The copies that can be downloaded: files changed by the tool that were not written in place.
+function downloadable() {
+  return jobs.filter((job) => !job.handle && job.outcome?.patch && (job.state === 'patched' || job.state === 'restored'));
+}
+
 function updateSummary() {
-  const count = (state) => jobs.filter((job) => job.state === state).length;
-  const parts = [`${count('patched')} patched`, `${count('refused')} refused`];
+  const count = (...states) => jobs.filter((job) => states.includes(job.state)).length;
+  const modes = new Set(jobs.map((job) => job.mode));
+  const parts = [];
+  if (modes.has('patch')) parts.push(`${count('patched')} patched`);
+  if (modes.has('check')) parts.push(`${count('agrees')} agree`, `${count('differs')} differ`);
+  if (modes.has('restore')) parts.push(`${count('restored')} restored`, `${count('unchanged')} unchanged`);
+  parts.push(`${count('refused')} refused`);
   if (count('stopped') > 0) parts.push(`${count('stopped')} stopped`);
-  const left = count('waiting') + count('running');
+  const left = count('waiting', 'running');
   if (left > 0) parts.push(`${left} to go`);
   summary.textContent = parts.join(', ');
-  downloadAll.disabled = left > 0 || count('patched') === 0 || downloadAll.dataset.busy === 'true';
+  const copies = downloadable();
+  downloadAll.hidden = copies.length === 0 && jobs.every((job) => job.handle);
+  downloadAll.disabled = left > 0 || copies.length === 0 || downloadAll.dataset.busy === 'true';
+  // With one copy, its own link is the thing to do; with more, the .zip of them all.
+  downloadAll.classList.toggle('primary', copies.length > 1);
+  for (const job of jobs) job.view.item.querySelector('a[download]')?.classList.toggle('primary', copies.length === 1);
   resultsSection.hidden = jobs.length === 0;
+  reloadButton.disabled = running !== null;
 }
 
 // Runs the waiting files one after another.
@@ -192,34 +320,148 @@ async function runQueue() {
     job.view.verdict.textContent = 'Working…';
     updateSummary();
     const timer = setTimeout(() => showProgress(job), PROGRESS_AFTER_MS);
-    const outcome = await ask({ file: job.file }, (read) => {
+    const outcome = await ask({ file: job.file, mode: job.mode }, (read) => {
       job.read = read;
       job.progress?.(read);
     });
     clearTimeout(timer);
+    let written = null;
+    if (jobs.includes(job) && !outcome.stopped && outcome.patch && job.handle) {
+      written = await writeInPlace(job, outcome.patch);
+    }
     running = null;
-    if (!jobs.includes(job)) continue;  // cleared meanwhile
-    finish(job, outcome);
+    if (!jobs.includes(job)) continue;  // removed meanwhile
+    finish(job, outcome, written);
     updateSummary();
   }
+  updateSummary();
 }
 
-function take(files) {
-  if (failed || files.length === 0) return;
-  chosen.textContent = files.length === 1 ? `Chosen: ${files[0].name}` : `Chosen: ${files.length} files`;
-  for (const file of files) jobs.push({ file, view: show(file), state: 'waiting' });
+function enqueue(entries) {
+  if (failed || entries.length === 0) return;
+  chosen.textContent = entries.length === 1 ? `Chosen: ${entries[0].name}` : `Chosen: ${entries.length} files`;
+  const mode = currentMode();
+  for (const entry of entries) {
+    const job = { ...entry, mode, state: 'waiting' };
+    job.view = show(job);
+    jobs.push(job);
+  }
   updateSummary();
   runQueue();
 }
 
-// "Download all": the CRC-32 of each patched copy, from the worker, then one stored .zip.
+// Files given as copies: the chooser, or a drop where the browser gives no handles.
+function take(files) {
+  enqueue(files.map((file) => ({ file, name: file.name })));
+}
+
+// Whether a name is an Ogg file's, as the command line's -r takes them: .ogg or .oga, any case.
+function isOggName(name) {
+  return /\.og[ga]$/i.test(name);
+}
+
+// The Ogg files below a folder, depth first, each folder's entries in name order.
+async function oggFilesIn(folder, path) {
+  const entries = [];
+  for await (const entry of folder.values()) entries.push(entry);
+  entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  const found = [];
+  for (const entry of entries) {
+    if (entry.kind === 'directory') found.push(...await oggFilesIn(entry, `${path}/${entry.name}`));
+    else if (isOggName(entry.name)) found.push({ handle: entry, name: `${path}/${entry.name}` });
+  }
+  return found;
+}
+
+// Whether the page may write to `handle`, asking the user once if it must.
+async function mayWrite(handle) {
+  const mode = { mode: 'readwrite' };
+  try {
+    return (await handle.queryPermission?.(mode)) === 'granted' || (await handle.requestPermission(mode)) === 'granted';
+  } catch {
+    return false;
+  }
+}
+
+// Files and folders given as handles, to change in place: folders are walked like the command
+// line's -r; leave to write is asked once for each file or folder chosen, unless the mode only
+// reads. Files without leave are not taken.
+async function takeHandles(handles) {
+  if (failed || handles.length === 0) return;
+  const writes = currentMode() !== 'check';
+  const given = [];
+  let forbidden = 0;
+  for (const handle of handles) {
+    const found = handle.kind === 'directory' ? await oggFilesIn(handle, handle.name) : [{ handle, name: handle.name }];
+    if (writes && found.length > 0 && !(await mayWrite(handle))) {
+      forbidden += found.length;
+      continue;
+    }
+    for (const entry of found) given.push({ ...entry, file: await entry.handle.getFile() });
+  }
+  if (given.length === 0) {
+    chosen.textContent = forbidden > 0 ? 'No leave to change the files: nothing was written.' : 'No .ogg or .oga file found.';
+    return;
+  }
+  enqueue(given);
+}
+
+async function chooseInPlace() {
+  let handles;
+  try {
+    handles = await window.showOpenFilePicker({
+      multiple: true, types: [{ description: 'Ogg Vorbis', accept: { 'audio/ogg': ['.ogg', '.oga'] } }],
+    });
+  } catch {
+    return;  // the user closed the picker
+  }
+  await takeHandles(handles);
+}
+
+async function chooseFolder() {
+  let folder;
+  try {
+    folder = await window.showDirectoryPicker({ mode: currentMode() === 'check' ? 'read' : 'readwrite' });
+  } catch {
+    return;
+  }
+  await takeHandles([folder]);
+}
+
+function removeJob(job) {
+  if (running === job) restart({ stopped: true });
+  jobs = jobs.filter((other) => other !== job);
+  const link = job.view.item.querySelector('a[download]');
+  if (link) URL.revokeObjectURL(link.href);
+  job.view.item.remove();
+  updateSummary();
+}
+
+// A stopped or refused file runs again, in the mode chosen now, read anew from its handle.
+async function runAgain(job) {
+  if (job.handle) job.file = await job.handle.getFile();
+  job.mode = currentMode();
+  job.state = 'waiting';
+  job.outcome = null;
+  job.read = 0;
+  job.progress = null;
+  job.view.item.dataset.state = 'waiting';
+  delete job.view.item.dataset.status;
+  for (const old of job.view.item.querySelectorAll('details, a[download], .again')) old.remove();
+  job.view.lengths.textContent = '';
+  job.view.verdict.textContent = 'Waiting…';
+  updateSummary();
+  runQueue();
+}
+
+// "Download all": the CRC-32 of each changed copy, from the worker, then one stored .zip.
 async function saveAll() {
-  const patched = jobs.filter((job) => job.state === 'patched');
+  const copies = downloadable();
   downloadAll.dataset.busy = 'true';
   updateSummary();
   const entries = [];
-  for (const [index, job] of patched.entries()) {
-    const preparing = `Preparing the zip: file ${index + 1} of ${patched.length}`;
+  for (const [index, job] of copies.entries()) {
+    const preparing = `Preparing the zip: file ${index + 1} of ${copies.length}`;
     summary.textContent = preparing + '…';
     const reply = await ask({ crcOf: job.file, patch: job.outcome.patch }, (read) => {
       summary.textContent = `${preparing}, ${Math.floor((100 * read) / Math.max(job.file.size, 1))} %…`;
@@ -257,6 +499,34 @@ function clearAll() {
   updateSummary();
 }
 
+// The service worker keeps the site for offline use. A new version waits until the user reloads
+// with the button, which stays off while a file runs.
+function watchForUpdates() {
+  if (!('serviceWorker' in navigator)) return;
+  const offer = (waiting) => {
+    if (!waiting || !navigator.serviceWorker.controller) return;
+    updateBanner.hidden = false;
+    reloadButton.onclick = () => {
+      if (running) return;
+      navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+      waiting.postMessage('take over');
+    };
+  };
+  navigator.serviceWorker.register('sw.js').then((registration) => {
+    offer(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const installing = registration.installing;
+      installing?.addEventListener('statechange', () => {
+        if (installing.state === 'installed') offer(installing);
+      });
+    });
+  }, () => {});  // without the worker the page still works, online
+}
+
+function showMode() {
+  modeHelp.textContent = MODE_HELP[currentMode()];
+}
+
 chooser.addEventListener('change', () => {
   take(Array.from(chooser.files));
   chooser.value = '';
@@ -269,9 +539,32 @@ dropZone.addEventListener('dragleave', () => dropZone.classList.remove('over'));
 dropZone.addEventListener('drop', (event) => {
   event.preventDefault();
   dropZone.classList.remove('over');
-  take(Array.from(event.dataTransfer.files));
+  // Both are taken while the event lasts: the handles, where the browser gives them, change the
+  // files in place; otherwise the files are taken as copies.
+  const files = Array.from(event.dataTransfer.files);
+  const items = Array.from(event.dataTransfer.items).filter((item) => item.kind === 'file');
+  if (!IN_PLACE || items.some((item) => typeof item.getAsFileSystemHandle !== 'function')) {
+    take(files);
+    return;
+  }
+  Promise.all(items.map((item) => item.getAsFileSystemHandle())).then(
+    (handles) => (handles.every(Boolean) && handles.length > 0 ? takeHandles(handles) : take(files)),
+    () => take(files));
 });
 downloadAll.addEventListener('click', saveAll);
 clearButton.addEventListener('click', clearAll);
+document.getElementById('choose-in-place').addEventListener('click', chooseInPlace);
+document.getElementById('choose-folder').addEventListener('click', chooseFolder);
+for (const radio of document.querySelectorAll('input[name="mode"]')) radio.addEventListener('change', showMode);
+// An installed page opens the .ogg files the system hands it.
+if ('launchQueue' in window) {
+  window.launchQueue.setConsumer((params) => {
+    if (params.files?.length) takeHandles(params.files);
+  });
+}
 
+document.getElementById('in-place').hidden = !IN_PLACE;
+document.getElementById('copies-note').hidden = IN_PLACE;
+showMode();
 start();
+watchForUpdates();

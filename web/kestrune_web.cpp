@@ -1,7 +1,8 @@
-// The page's entry point. The worker (worker.js) calls kestrune_patch with the size of the file the
-// user chose; the tool's own code then runs on it, reading what it asks for through read_file,
-// which the worker serves from the File. Nothing is written to the file: the one header write is
-// kept, and the worker splices it into the copy the user downloads.
+// The page's entry point, a twin of main's run for one file. The worker (worker.js) calls
+// kestrune_run with the size of the file the user chose and the mode; the tool's own code then
+// runs on it, reading what it asks for through read_file, which the worker serves from the File.
+// Nothing is written here: the one header write is kept, and the page writes it into the file
+// itself, where the browser allows, or splices it into the copy the user downloads.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -105,16 +106,18 @@ struct result {
 
 extern "C" {
 
-// Runs the tool on the chosen file of `size` bytes. The caller frees the result.
-EMSCRIPTEN_KEEPALIVE result* kestrune_patch(double size)
+// Runs the tool on the chosen file of `size` bytes in `mode`: 0 patch, 1 check, 2 restore, as
+// the command line's default, --check and --restore. The caller frees the result.
+EMSCRIPTEN_KEEPALIVE result* kestrune_run(double size, int mode)
 {
     auto* run = new result;
     file_view file(static_cast<std::int64_t>(size));
     std::ostringstream out;
-    const auto outcome = kestrune::process_stream(file, kestrune::mode::patch, out);
+    const auto how = mode == 1 ? kestrune::mode::check : mode == 2 ? kestrune::mode::restore : kestrune::mode::patch;
+    const auto outcome = kestrune::process_stream(file, how, out);
     run->status = kestrune::exit_status(outcome);
     if (outcome == kestrune::outcome::written) {
-        out << kestrune::message::patched;
+        out << (how == kestrune::mode::patch ? kestrune::message::patched : kestrune::message::restored);
         run->patch_offset = static_cast<double>(file.written_at);
         run->patch = std::move(file.written);
     }

@@ -2,9 +2,10 @@
 // for the parts of the file it reads; they come from the File in large blocks, read into buffers
 // that are used again and again, so that a scan over gigabytes costs few reads and its memory
 // does not grow with the file.
-// Messages in: {id, file, block}, to patch `file` reading `block` bytes at a time. Out:
-// {id, progress: bytes read} now and then while the tool runs, then {id, status, lines, patch},
-// where patch is {offset, bytes} of the header to splice into the download, or null.
+// Messages in: {id, file, mode, block}, to run the tool on `file` in `mode` ('patch', 'check' or
+// 'restore'), reading `block` bytes at a time. Out: {id, progress: bytes read} now and then while
+// the tool runs, then {id, status, lines, patch}, where patch is {offset, bytes} of the header
+// written, to write into the file or splice into the download, or null.
 // And {id, crcOf: file, patch, block}, for the CRC-32 of the patched copy: out {id, crc}, with
 // progress as above, or {id, error}.
 'use strict';
@@ -162,7 +163,7 @@ async function patchedCrc(id, file, patch, blockSize) {
 }
 
 onmessage = async (event) => {
-  const { id, file, block, crcOf, patch: splice } = event.data;
+  const { id, file, mode, block, crcOf, patch: splice } = event.data;
   if (crcOf) {
     try {
       postMessage({ id, crc: await patchedCrc(id, crcOf, splice, block) });
@@ -173,12 +174,14 @@ onmessage = async (event) => {
   }
   const tool = await ready;
   current = { file, blockSize: block, blocks: [], read: 0, report: reporter(id) };
-  const run = await tool.ccall('kestrune_patch', 'number', ['number'], [file.size], { async: true });
+  const modes = { patch: 0, check: 1, restore: 2 };
+  const run = await tool.ccall('kestrune_run', 'number', ['number', 'number'], [file.size, modes[mode] ?? 0],
+    { async: true });
   try {
     const status = tool._kestrune_status(run);
     const lines = tool.UTF8ToString(tool._kestrune_lines(run));
     let patch = null;
-    if (status === 0) {
+    if (tool._kestrune_patch_length(run) > 0) {
       const at = tool._kestrune_patch_bytes(run);
       patch = {
         offset: tool._kestrune_patch_offset(run),

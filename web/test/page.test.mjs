@@ -416,7 +416,7 @@ test('screenshots at desktop and phone widths, light and dark', async () => {
       const { context, page, problems } = await openPage({ width, height, colorScheme });
       await give(page, several, 'chooser');
       await waitForResults(page, several.length);
-      for (const control of await page.locator('button, #drop-zone').all()) {
+      for (const control of await page.locator('button:visible, #drop-zone, #modes label').all()) {
         assert.ok((await control.boundingBox()).height >= 44, 'every control is at least 44 px high');
       }
       const name = `web-${device}-${colorScheme}.png`;
