@@ -43,21 +43,23 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// What the command line does with a copy of `file`: its lines, status, resulting bytes' digest
-// and time. Each file is run once: a test that asks again, as the large files' do for their zip,
-// gets the same result without copying and hashing gigabytes anew.
+// What the command line does with a copy of `file` in `mode` ('patch', 'check' or 'restore'): its
+// lines, status, resulting bytes' digest and time. Each file is run once in each mode: a test
+// that asks again, as the large files' do for their zip, gets the same result without copying
+// and hashing gigabytes anew.
 const nativeResults = new Map();
-function native(file) {
-  if (!nativeResults.has(file)) {
+function native(file, mode = 'patch') {
+  const key = `${mode} ${file}`;
+  if (!nativeResults.has(key)) {
     const copy = path.join(work, 'native-' + path.basename(file));
     execFileSync('cp', ['--sparse=always', file, copy]);
     const started = process.hrtime.bigint();
-    const run = spawnSync(tool, [copy], { encoding: 'utf8' });
+    const run = spawnSync(tool, mode === 'patch' ? [copy] : ['--' + mode, copy], { encoding: 'utf8' });
     const ms = Number(process.hrtime.bigint() - started) / 1e6;
-    nativeResults.set(file, { lines: run.stdout, status: run.status, digest: digest(copy), ms });
+    nativeResults.set(key, { lines: run.stdout, status: run.status, digest: digest(copy), ms });
     fs.rmSync(copy);
   }
-  return nativeResults.get(file);
+  return nativeResults.get(key);
 }
 
 function digest(file) {
@@ -135,8 +137,9 @@ async function saveDownload(page, action, name) {
   return { saved, suggested: download.suggestedFilename(), ms };
 }
 
-// Checks each file's result on the page against the command line, in the order given.
-async function expectLikeCommandLine(page, files) {
+// Checks each file's result on the page against the command line, in the order given: the lines,
+// the status, and a download of the changed copy exactly where the command line changes the file.
+async function expectLikeCommandLine(page, files, mode = 'patch') {
   await waitForResults(page, files.length);
   const shown = await page.$$eval('[data-file]', (items) => items.map((item) => ({
     name: item.dataset.file,
@@ -146,11 +149,12 @@ async function expectLikeCommandLine(page, files) {
   })));
   assert.deepEqual(shown.map((item) => item.name), files.map((file) => path.basename(file)));
   for (const [index, file] of files.entries()) {
-    const expected = native(file);
+    const expected = native(file, mode);
+    const changed = expected.digest !== digest(file);
     assert.equal(shown[index].lines, expected.lines, file);
     assert.equal(shown[index].status, expected.status, file);
-    assert.equal(shown[index].download, expected.status === 0, file);
-    if (expected.status === 0) {
+    assert.equal(shown[index].download, changed || (mode === 'patch' && expected.status === 0), file);
+    if (shown[index].download) {
       const link = page.locator(`[data-file="${path.basename(file)}"] a[download]`);
       const { saved, suggested } = await saveDownload(page, () => link.click(), path.basename(file));
       assert.equal(suggested, path.basename(file));
@@ -318,6 +322,8 @@ test('a 1 GiB file of zeros after its last page shows its progress and ends like
   await give(page, [big], 'chooser');
   await page.waitForSelector('[data-state="running"] .progress button', { timeout: 30000 });
   const progress = await page.textContent('[data-state="running"] .progress span');
+  assert.equal(await page.$eval('[data-state="running"] .progress', (row) => row.getBoundingClientRect().top), 0,
+    'the progress and Stop stay at the top of the window');
   assert.match(progress, /^Scanned [\d.]+ (bytes|KB|MB|GB) of 1\.07 GB$/);
   await waitForResults(page, 1);
   t.diagnostic(`1 GiB of zeros: page ${Date.now() - started} ms, command line ${native(big).ms.toFixed(0)} ms; ` +
@@ -406,6 +412,193 @@ test('a sparse 2 GiB file through the file chooser, and its zip', async (t) => {
   await context.close();
   fs.rmSync(saved);
   fs.rmSync(big);
+});
+
+// Chooses a mode in the page's radio group.
+async function chooseMode(page, mode) {
+  await page.check(`input[name="mode"][value="${mode}"]`);
+}
+
+const patchedSample = path.join(cli, 'patched', 'ffmpeg-vorbis-theora-3s.ogg');
+const sample = path.join(data, 'oggenc-44100-stereo-3s.ogg');
+const refused = path.join(cli, 'riff.ogg');
+
+test('check and restore give the command line\'s lines, statuses and bytes, as copies', async () => {
+  const { context, page, problems } = await openPage();
+  const files = [patchedSample, sample, refused];
+  await chooseMode(page, 'check');
+  await give(page, files, 'chooser');
+  await expectLikeCommandLine(page, files, 'check');
+  assert.equal(await page.textContent('#summary'), '1 agree, 1 differ, 1 refused');
+  const differs = page.locator(`[data-file="${path.basename(patchedSample)}"]`);
+  assert.match(await differs.getAttribute('class'), /\bdiffers\b/, 'the file that differs is marked');
+  assert.equal(await differs.locator('.lengths').textContent(), 'stored 1:45, audio 0:03');
+
+  await page.click('#clear');
+  await chooseMode(page, 'restore');
+  await give(page, files, 'chooser');
+  await expectLikeCommandLine(page, files, 'restore');
+  assert.equal(await page.textContent('#summary'), '1 restored, 1 unchanged, 1 refused');
+  assert.equal(await differs.locator('.lengths').textContent(), '1:45 → 0:03');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// Files in the origin's private file system stand in for the user's: the pickers on `window`
+// are replaced by ones that give their handles, as the page calls them when clicked.
+async function stubPickers(page, files, folder = null) {
+  const payload = files.map((file) => ({ name: file.name, bytes: [...fs.readFileSync(file.path)] }));
+  await page.evaluate(async ({ payload, folder }) => {
+    const root = await navigator.storage.getDirectory();
+    const handles = [];
+    for (const { name, bytes } of payload) {
+      let dir = root;
+      const parts = name.split('/');
+      for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
+      const handle = await dir.getFileHandle(parts.at(-1), { create: true });
+      const writable = await handle.createWritable();
+      await writable.write(new Uint8Array(bytes));
+      await writable.close();
+      handles.push(handle);
+    }
+    window.showOpenFilePicker = async () => handles;
+    window.showDirectoryPicker = async () => root.getDirectoryHandle(folder);
+  }, { payload, folder });
+}
+
+// The bytes of a file in the origin's private file system, by its path there.
+async function privateFile(page, name) {
+  const bytes = await page.evaluate(async (name) => {
+    let dir = await navigator.storage.getDirectory();
+    const parts = name.split('/');
+    for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+    const file = await (await dir.getFileHandle(parts.at(-1))).getFile();
+    return [...new Uint8Array(await file.arrayBuffer())];
+  }, name);
+  return createHash('sha256').update(Buffer.from(bytes)).digest('hex');
+}
+
+test('in place, the files themselves become the command line\'s, in all three modes', async () => {
+  for (const mode of ['patch', 'check', 'restore']) {
+    const { context, page, problems } = await openPage();
+    const files = [{ name: 'a.ogg', path: sample }, { name: 'b.ogg', path: patchedSample }, { name: 'c.ogg', path: refused }];
+    await stubPickers(page, files);
+    await chooseMode(page, mode);
+    await page.click('#choose-in-place');
+    await waitForResults(page, files.length);
+    for (const file of files) {
+      const expected = native(file.path, mode);
+      const item = page.locator(`[data-file="${file.name}"]`);
+      assert.equal(await item.locator('pre').textContent(), expected.lines, `${mode} ${file.name}`);
+      assert.equal(Number(await item.getAttribute('data-status')), expected.status, `${mode} ${file.name}`);
+      assert.equal(await privateFile(page, file.name), expected.digest, `${mode}: ${file.name} is the command line's`);
+      assert.equal(await item.locator('a[download]').count(), 0, 'nothing to download in place');
+    }
+    assert.equal(await page.isHidden('#download-all'), true);
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
+
+test('a folder in place is walked like the command line\'s -r', async () => {
+  const { context, page, problems } = await openPage();
+  await stubPickers(page, [
+    { name: 'music/b.ogg', path: patchedSample }, { name: 'music/a/Song.OGA', path: patchedSample },
+    { name: 'music/notes.txt', path: refused }, { name: 'music/c.ogg', path: sample },
+  ], 'music');
+  await chooseMode(page, 'restore');
+  await page.click('#choose-folder');
+  await waitForResults(page, 3);
+  const names = await page.$$eval('[data-file]', (items) => items.map((item) => item.dataset.file));
+  assert.deepEqual(names, ['music/a/Song.OGA', 'music/b.ogg', 'music/c.ogg']);
+  assert.equal(await privateFile(page, 'music/b.ogg'), native(patchedSample, 'restore').digest);
+  assert.equal(await privateFile(page, 'music/c.ogg'), digest(sample), 'a file that agrees is left as it was');
+  assert.equal(await page.textContent('#summary'), '2 restored, 1 unchanged, 0 refused');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a file that changed between reading and writing is left alone', async () => {
+  const { context, page, problems } = await openPage();
+  await stubPickers(page, [{ name: 'a.ogg', path: sample }]);
+  // The second look at the file, just before the write, finds it changed.
+  await page.evaluate(async () => {
+    const [real] = await window.showOpenFilePicker();
+    let looks = 0;
+    const changing = {
+      kind: 'file', name: real.name,
+      queryPermission: async () => 'granted', requestPermission: async () => 'granted',
+      getFile: async () => {
+        const file = await real.getFile();
+        return ++looks === 1 ? file : new File([file], file.name, { lastModified: file.lastModified + 2000 });
+      },
+      createWritable: (options) => real.createWritable(options),
+    };
+    window.showOpenFilePicker = async () => [changing];
+  });
+  await page.click('#choose-in-place');
+  await waitForResults(page, 1);
+  const item = page.locator('[data-file="a.ogg"]');
+  assert.equal(await item.locator('.verdict').textContent(), 'Not written: the file changed since it was read.');
+  assert.equal(await item.getAttribute('data-status'), '1');
+  assert.equal(await privateFile(page, 'a.ogg'), digest(sample));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a row can be removed, a refused file run again, and one copy is the thing to download', async () => {
+  const { context, page, problems } = await openPage();
+  await give(page, [refused, sample], 'chooser');
+  await waitForResults(page, 2);
+  assert.match(await page.getAttribute(`[data-file="${path.basename(sample)}"] a[download]`, 'class'), /\bprimary\b/);
+  assert.doesNotMatch(await page.getAttribute('#download-all', 'class') ?? '', /\bprimary\b/);
+  await page.click(`[data-file="riff.ogg"] .again`);
+  await page.waitForSelector('[data-file="riff.ogg"][data-status="1"] .again');
+  await page.click('[data-file="riff.ogg"] .remove');
+  assert.equal(await page.locator('[data-file="riff.ogg"]').count(), 0);
+  assert.equal(await page.textContent('#summary'), '1 patched, 0 refused');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// After the first visit the service worker holds the whole site: with no network the page
+// reloads and patches a file.
+test('offline after the first visit, the page loads and patches a file', async () => {
+  const { context, page, problems } = await openPage();
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+  await give(page, [sample], 'chooser');
+  await expectLikeCommandLine(page, [sample]);
+  await context.setOffline(false);
+  assert.deepEqual(problems.filter((problem) => !/ERR_INTERNET_DISCONNECTED/.test(problem)), []);
+  await context.close();
+});
+
+// Chromium's own verdict on installing the page, in a profile of its own, as installation needs.
+test('the page is installable, and opens .ogg and .oga files', async () => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrune-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions'],
+  });
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const cdp = await context.newCDPSession(page);
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  const { errors } = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(errors, []);
+  const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
+  assert.deepEqual(manifest.file_handlers[0].accept, { 'audio/ogg': ['.ogg', '.oga'] });
+  assert.ok(manifest.icons.some((icon) => icon.purpose === 'maskable'));
+  await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
 });
 
 // The page after three files, at desktop and phone widths, light and dark. KESTRUNE_SCREENSHOT=1
