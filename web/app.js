@@ -565,6 +565,10 @@ if ('launchQueue' in window) {
 
 document.getElementById('in-place').hidden = !IN_PLACE;
 document.getElementById('copies-note').hidden = IN_PLACE;
+if (IN_PLACE) {
+  dropZone.querySelector('.zone-title').textContent = 'Drop files or a folder here to change them';
+  dropZone.querySelector('.zone-help').textContent = 'Or click here to choose copies to download instead.';
+}
 showMode();
 start();
 watchForUpdates();
