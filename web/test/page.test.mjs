@@ -577,6 +577,36 @@ test('offline after the first visit, the page loads and patches a file', async (
   await context.close();
 });
 
+// A new version of the site is announced, and takes over only when the user asks: a copy of the
+// site is served, its service worker changed under the open page.
+test('a new version is announced, and taken only when the user reloads', async () => {
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrune-site-'));
+  fs.cpSync(site, copy, { recursive: true });
+  const local = await serve(copy);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(local.url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+  assert.equal(await page.isHidden('#update'), true, 'nothing to announce on the first visit');
+
+  fs.appendFileSync(path.join(copy, 'sw.js'), '\n// the next version\n');
+  await page.evaluate(async () => {
+    window.sameDocument = true;
+    await (await navigator.serviceWorker.getRegistration()).update();
+  });
+  await page.waitForSelector('#update:not([hidden])', { timeout: 30000 });
+  assert.equal(await page.textContent('#update p'), 'A new version of kestrune is ready.');
+  assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was not swapped under the user');
+  await Promise.all([page.waitForEvent('load', { timeout: 30000 }), page.click('#reload')]);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+  assert.equal(await page.isHidden('#update'), true, 'the new version runs the page');
+  await context.close();
+  await local.close();
+  fs.rmSync(copy, { recursive: true, force: true });
+});
+
 // Chromium's own verdict on installing the page, in a profile of its own, as installation needs.
 test('the page is installable, and opens .ogg and .oga files', async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrune-profile-'));
