@@ -191,7 +191,6 @@ const VERDICTS = {
   stopped: 'Stopped: the file is unchanged.',
   changed: 'Not written: the file changed since it was read.',
   unwritable: 'Not written: the browser could not save the file.',
-  forbidden: 'Not written: no leave to change this file.',
 };
 
 function stateOf(job, outcome) {
