@@ -205,6 +205,8 @@ std::vector<start_case> stream_start_cases()
          headers(vorbis_setup_body(three_modes)) + packets_page({short_block, "\x06", short_block}, fifty, 2) +
              packets_page(split(five_short()), last_position, 3, 4),
          fifty - 128, false, unknown},
+        // A page position so close to 2^64 that the count after it would wrap round to a small end.
+        {"EndPast64Bits", late_start(no_position - 256), 0, false, unknown},
         {"StartBeyondLastPositionIsZero", late_start(400 * rate + five_short_samples), 0, false,
          400 * rate + five_short_samples + five_more},
     };

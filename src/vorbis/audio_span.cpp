@@ -1,5 +1,6 @@
 #include "vorbis/audio_span.h"
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -122,7 +123,8 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
             return span;
         }
     }
-    if (packets.finished() && !end_lost) {
+    // A position so close to 2^64 that the count would carry past it is no end a page can hold.
+    if (packets.finished() && !end_lost && anchor <= std::numeric_limits<std::uint64_t>::max() - since_anchor) {
         span.end = anchor + since_anchor;
     }
     return span;

@@ -35,7 +35,8 @@ struct audio_span {
 // samples of the packets completed after it up to the end of the last page; from 0 when no such
 // audio page exists. It is unknown when the pages up to the last page can't all be read in order
 // (a page that fails its checksum, bytes that are no page, a gap after the first audio packet),
-// when a packet's mode is not in the setup header, or when the headers don't parse.
+// when a packet's mode is not in the setup header, when the headers don't parse, or when the
+// count would carry the position past 64 bits.
 // Leaves the stream's position unspecified.
 audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
                          reach until);
