@@ -200,8 +200,11 @@ function stateOf(job, outcome) {
   return job.mode === 'patch' ? 'patched' : 'restored';
 }
 
+// `written` is what the write in place gave, or null for a copy: a write that did not happen
+// ('changed', 'unwritable') refuses the file, whatever the tool said.
 function finish(job, outcome, written) {
   const { item, lengths, verdict } = job.view;
+  const notWritten = written !== null && written !== 'written';
   item.querySelector('.progress')?.remove();
   for (const old of item.querySelectorAll('details, a[download], .again')) old.remove();
   lengths.textContent = '';
@@ -211,8 +214,8 @@ function finish(job, outcome, written) {
     delete item.dataset.status;
   } else {
     job.outcome = outcome;
-    job.state = written && written !== 'written' ? 'refused' : stateOf(job, outcome);
-    item.dataset.status = String(written && written !== 'written' ? 1 : outcome.status);
+    job.state = notWritten ? 'refused' : stateOf(job, outcome);
+    item.dataset.status = String(notWritten ? 1 : outcome.status);
     const found = lengthsIn(outcome.lines);
     if (found.old !== null) lengths.textContent = `${clock(found.old)} → ${clock(105)}`;
     if (found.stored !== null && job.mode === 'restore') {
@@ -237,7 +240,7 @@ function finish(job, outcome, written) {
       item.insertBefore(link, details);
     }
   }
-  const key = written && written !== 'written' ? written : job.state;
+  const key = notWritten ? written : job.state;
   verdict.textContent = VERDICTS[key] + (written === 'written' ? ' The file itself was changed.' : '');
   if (job.state === 'stopped' || job.state === 'refused') {
     const again = document.createElement('button');
