@@ -88,25 +88,24 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         std::streambuf* buffer;
         ~own_buffer() { stream.rdbuf(buffer); }
     } restore_out{out, out.rdbuf(&lines)};
-    std::ostream& report = out;
     std::array<unsigned, 5> counts{};
     int status = 0;
     const auto handle = [&](const found_path& file, bool named) {
         if (named) {
-            print_path(file.path, report);
-            report << ":\n";
+            print_path(file.path, out);
+            out << ":\n";
         }
         std::string reason;
         outcome result = outcome::failed;
         if (file.error) {
-            report << message::cannot_open;
+            out << message::cannot_open;
             reason = file.error.message();
         } else {
-            result = process_path(file.path, command.how, report, reason);
+            result = process_path(file.path, command.how, out, reason);
         }
         ++counts[static_cast<std::size_t>(result)];
         status = combined_status(status, exit_status(result));
-        if (!report.flush()) {
+        if (!out.flush()) {
             return false;
         }
         if (result == outcome::failed) {
@@ -139,8 +138,8 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         }
     }
     if (command.how != mode::patch && std::accumulate(counts.begin(), counts.end(), 0U) > 1) {
-        print_summary(counts, command.how, report);
-        if (!report.flush()) {
+        print_summary(counts, command.how, out);
+        if (!out.flush()) {
             return lost();
         }
     }
