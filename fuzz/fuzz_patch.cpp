@@ -19,7 +19,8 @@ std::pair<std::string, kestrune::outcome> run_on(const std::string& bytes, kestr
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
     std::ostringstream out;
-    const auto result = kestrune::process_stream(file, what, out);
+    kestrune::refusal why;
+    const auto result = kestrune::process_stream(file, what, out, why);
     lines += out.str();
     return {file.str(), result};
 }

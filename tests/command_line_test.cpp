@@ -24,8 +24,8 @@ struct option_case {
     bool recursive = false;
 };
 
-// Options are -h, --help, --version, --check, --restore, -r, --recursive and --; anything else,
-// dashes or not, is a file.
+// Options are -h, --help, --version, --check, --restore, -r, --recursive and --; before --, any
+// other argument that starts with '-' is an unknown option, and refuses the command line.
 TEST(CommandLine, OptionsAndFiles)
 {
     const option_case cases[] = {
@@ -37,18 +37,24 @@ TEST(CommandLine, OptionsAndFiles)
         {"--version", {"--version"}, request::version, {}},
         {"help after a file patches nothing", {"a.ogg", "--help"}, request::help, {}},
         {"the first text asked for wins", {"--version", "-h"}, request::version, {}},
-        {"-- alone", {"--"}, request::usage, {}},
+        {"help wins over an unknown option", {"--chek", "-h"}, request::help, {}},
+        {"-- alone", {"--"}, request::no_files, {}},
         {"-- makes --help a file", {"--", "--help"}, request::files, {"--help"}},
         {"-- before and after files", {"a.ogg", "--", "-h", "--"}, request::files, {"a.ogg", "-h", "--"}},
-        {"unknown dashes are files", {"-v", "-", "---help", "--Help", "-help"}, request::files,
-         {"-v", "-", "---help", "--Help", "-help"}},
-        {"an option with more is a file", {"--help/", "--version=1"}, request::files, {"--help/", "--version=1"}},
+        {"an unknown option", {"-v", "a.ogg"}, request::unknown_option, {"a.ogg"}},
+        {"a lone dash", {"a.ogg", "-"}, request::unknown_option, {"a.ogg"}},
+        {"an option with more", {"--help/"}, request::unknown_option, {}},
+        {"unknown dashes after -- are files", {"--", "-v", "---help"}, request::files, {"-v", "---help"}},
+        {"a path that starts with ./", {"./-v"}, request::files, {"./-v"}},
         {"a mode anywhere", {"a.ogg", "--check"}, request::files, {"a.ogg"}, kestrune::mode::check},
         {"restore over folders", {"--restore", "-r", "music"}, request::files, {"music"}, kestrune::mode::restore, true},
         {"--recursive in patch mode", {"music", "--recursive"}, request::files, {"music"}, kestrune::mode::patch, true},
         {"one mode twice", {"--check", "a.ogg", "--check"}, request::files, {"a.ogg"}, kestrune::mode::check},
-        {"a mode and no file", {"--check", "-r"}, request::usage, {}, kestrune::mode::check, true},
+        {"a mode and no file", {"--check", "-r"}, request::no_files, {}, kestrune::mode::check, true},
+        {"-r and no file", {"-r"}, request::no_files, {}, kestrune::mode::patch, true},
         {"both modes", {"--check", "a.ogg", "--restore"}, request::both_modes, {"a.ogg"}, kestrune::mode::restore},
+        {"an unknown option wins over both modes", {"--check", "--restore", "--x"}, request::unknown_option, {},
+         kestrune::mode::restore},
         {"help wins over both modes", {"--check", "--restore", "-h"}, request::help, {}},
         {"modes after -- are files", {"--", "--check", "-r"}, request::files, {"--check", "-r"}},
     };
@@ -56,11 +62,73 @@ TEST(CommandLine, OptionsAndFiles)
         const auto command = kestrune::parse_command_line(c.arguments);
         EXPECT_EQ(command.what, c.what) << c.name;
         EXPECT_EQ(command.files, c.files) << c.name;
-        if (c.what != request::help) {
+        if (c.what != request::help && c.what != request::version) {
             EXPECT_EQ(command.how, c.how) << c.name;
             EXPECT_EQ(command.recursive, c.recursive) << c.name;
         }
     }
+}
+
+const std::string usage_lines = "Usage Kestrune <filename.ogg>\n"
+                                "       kestrune [--check | --restore] [-r] <file or folder>...\n"
+                                "       kestrune -h | --help | --version\n";
+
+// A refused command line opens no file: its reason and the usage lines go to standard error, with
+// status 1. A near option is named; otherwise the way to name a file that starts with '-'.
+TEST(CommandLine, RefusedCommandLinesTouchNoFile)
+{
+    const std::string good = test::minimal_file(44100, 200ULL * 44100);
+    const test::temp_file song(good);
+    const auto& path = song.path();
+    struct refusal_case {
+        std::vector<std::filesystem::path> arguments;
+        std::string first_line;  // on standard error, before the usage lines
+    };
+    const std::string hint = "kestrune: a file whose name starts with '-' goes after -- or as ./";
+    const refusal_case cases[] = {
+        {{"--chek", "-r", path}, "kestrune: unknown option '--chek'; did you mean '--check'?\n"},
+        {{"--Check", path}, "kestrune: unknown option '--Check'; did you mean '--check'?\n"},
+        {{"--restor", path}, "kestrune: unknown option '--restor'; did you mean '--restore'?\n"},
+        {{"--RECURSIVE", path}, "kestrune: unknown option '--RECURSIVE'; did you mean '--recursive'?\n"},
+        {{"--recurse", path}, "kestrune: unknown option '--recurse'; did you mean '--recursive'?\n"},
+        {{"--verison", path}, "kestrune: unknown option '--verison'; did you mean '--version'?\n"},
+        {{"--ver", path}, "kestrune: unknown option '--ver'; did you mean '--version'?\n"},
+        {{"-check", path}, "kestrune: unknown option '-check'; did you mean '--check'?\n"},
+        {{"-R", path}, "kestrune: unknown option '-R'; did you mean '-r'?\n"},
+        {{path, "-v"}, "kestrune: unknown option '-v'\n" + hint + "-v\n"},
+        {{"--re", path}, "kestrune: unknown option '--re'\n" + hint + "--re\n"},
+        {{"--dry-run", path}, "kestrune: unknown option '--dry-run'\n" + hint + "--dry-run\n"},
+        {{"-", path}, "kestrune: unknown option '-'\n" + hint + "-\n"},
+        {{"--\x1b[2J", path}, "kestrune: unknown option '--\\x1b[2J'\n" + hint + "--\\x1b[2J\n"},
+        {{"--check", "--restore", path}, "kestrune: --check and --restore can't be used together\n"},
+        {{"--check"}, "kestrune: no file or folder given\n"},
+        {{"--restore", "-r"}, "kestrune: no file or folder given\n"},
+        {{"-r"}, "kestrune: no file or folder given\n"},
+        {{"--"}, "kestrune: no file or folder given\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = test::run_tool(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.first_line;
+        EXPECT_EQ(result.output, "") << c.first_line;
+        EXPECT_EQ(result.errors, c.first_line + usage_lines);
+        EXPECT_EQ(song.contents(), good) << c.first_line;
+    }
+    // After -- or as ./-name, a file whose name starts with '-' is handled.
+    const auto folder = path.parent_path();
+    const auto dashed = folder / ("-" + path.filename().string());
+    std::filesystem::copy_file(path, dashed, std::filesystem::copy_options::overwrite_existing);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const auto after_dashes = test::run_tool({"--", dashed.filename()});
+    const auto patched = test::read_file(dashed);
+    test::write_file(dashed, good);
+    const auto dotted = test::run_tool({std::filesystem::path(".") / dashed.filename()});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(after_dashes.status, 0);
+    EXPECT_EQ(dotted.status, 0);
+    EXPECT_NE(patched, good);
+    EXPECT_EQ(test::read_file(dashed), patched);
+    std::filesystem::remove(dashed);
 }
 
 // The texts go to standard output with status 0, and open no file.
@@ -79,11 +147,11 @@ TEST(CommandLine, HelpAndVersionTexts)
     EXPECT_NE(help.output.find("man kestrune"), std::string::npos);
 #endif
     EXPECT_EQ(test::run_tool({"-h"}).output, help.output);
+    EXPECT_EQ(help.output.substr(0, usage_lines.size()), usage_lines);
 
     const auto version = test::run_tool({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, "kestrune " KESTRUNE_VERSION "\n");
-    EXPECT_EQ(test::run_tool({"--"}).output, usage);
 }
 
 TEST(CommandLine, NoArgumentPrintsUsageWithStatusZero)

@@ -18,6 +18,7 @@ struct identify_case {
     std::string file;
     std::string output;
     std::optional<std::uint32_t> rate;
+    std::string_view other_codec = {};  // the reason given for a stream of another codec
 };
 
 void PrintTo(const identify_case& c, std::ostream* os) { *os << c.name; }
@@ -37,6 +38,18 @@ std::string with_byte(std::string bytes, std::size_t offset, char value)
 }
 
 std::string id_body_with(std::size_t offset, char value) { return with_byte(vorbis_id_body(44100), offset, value); }
+
+// A first page that begins a stream whose first packet is `body`; its checksum is `checksum` when set.
+std::string stream_start(std::string body, std::optional<std::uint32_t> checksum = std::nullopt)
+{
+    page_fields fields;
+    fields.flags = 0x02;
+    fields.body = std::move(body);
+    fields.checksum = checksum;
+    return build_page(fields);
+}
+
+const std::string opus_head = std::string("OpusHead\x01\x02\x38\x01\x80\xbb\0\0\0\0\0", 19);
 
 const std::string valid = test::first_page(44100);
 const std::string not_ogg = "Not a valid ogg header.\n";
@@ -70,6 +83,21 @@ std::vector<identify_case> cases()
         {"RateFFFFFFFF", page_with_body(vorbis_id_body(0xFFFFFFFFU)), "Audio sample rate is 4294967295.\n",
          0xFFFFFFFFU},
         {"RateZero", page_with_body(vorbis_id_body(0)), not_vorbis, std::nullopt},
+        // Streams of other codecs, named only when the first page is whole, begins a stream and verifies.
+        {"Opus", stream_start(opus_head), not_ogg, std::nullopt, "an Ogg Opus file, not Vorbis"},
+        {"Flac", stream_start("\x7f" "FLAC\x01\x00" + test::filler(44)), not_vorbis, std::nullopt,
+         "an Ogg FLAC file, not Vorbis"},
+        {"Speex", stream_start("Speex   1.2" + test::filler(69)), not_vorbis, std::nullopt, "an Ogg Speex file, not Vorbis"},
+        {"Theora", stream_start("\x80theora" + test::filler(35)), not_vorbis, std::nullopt,
+         "an Ogg Theora file, not Vorbis"},
+        {"UnknownCodec", stream_start(std::string("fishead\0", 8) + test::filler(56)), not_vorbis, std::nullopt,
+         "an Ogg stream of unknown type, not Vorbis"},
+        {"VorbisMisspelt", stream_start(id_body_with(6, 'z')), not_vorbis, std::nullopt,
+         "an Ogg stream of unknown type, not Vorbis"},
+        {"VorbisVersionOneBeginningAStream", stream_start(id_body_with(7, 1)), not_vorbis, std::nullopt},
+        {"OpusNotBeginningAStream", page_with_body(opus_head), not_ogg, std::nullopt},
+        {"OpusFailingItsChecksum", stream_start(opus_head, 0x12345678), not_ogg, std::nullopt},
+        {"OpusCutShort", stream_start(opus_head).substr(0, 40), not_ogg, std::nullopt},
         {"ChecksumFlagsAndSerialNotExamined",
          [] {
              page_fields fields;
@@ -93,8 +121,10 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     std::ostringstream out;
     kestrune::ogg_page_header header{};
 
-    const auto identified = kestrune::identify_stream(stream, header, out);
+    std::string_view other_codec = "unset";
+    const auto identified = kestrune::identify_stream(stream, header, out, other_codec);
     EXPECT_EQ(identified ? std::optional(identified->sample_rate) : std::nullopt, c.rate);
+    EXPECT_EQ(other_codec, c.other_codec);
     if (identified) {
         EXPECT_EQ(identified->serial, test::get_le(c.file, 14, 4)) << "the serial number, header bytes 14-17";
     }
@@ -113,6 +143,9 @@ TEST_P(IdentifyStream, WholeRunLeavesFileUnchanged)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output.substr(0, c.output.size()), c.output);
     EXPECT_EQ(file.contents(), c.file);
+    if (!c.other_codec.empty()) {
+        EXPECT_EQ(result.errors, "kestrune: " + file.path().string() + ": " + std::string(c.other_codec) + "\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPage, IdentifyStream, ::testing::ValuesIn(cases()),

@@ -15,6 +15,14 @@ namespace {
 
 enum class failing_step { write, flush, close };
 
+// The operations on a file stream opened for update: it is writable already and closes itself.
+kestrune::file_ops closing(std::filebuf& stream)
+{
+    return {{}, [&stream] {
+                return stream.close() != nullptr ? std::error_code{} : std::make_error_code(std::errc::io_error);
+            }};
+}
+
 void PrintTo(failing_step step, std::ostream* os)
 {
     *os << (step == failing_step::write ? "write" : step == failing_step::flush ? "flush" : "close");
@@ -81,7 +89,8 @@ TEST_P(WriteFailure, IsReportedAndLeavesFileUnchanged)
     {
         failing_filebuf stream(GetParam());
         ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
-        status = kestrune::exit_status(kestrune::process_file(stream, kestrune::mode::patch, out));
+        kestrune::refusal why;
+        status = kestrune::exit_status(kestrune::process_file(stream, closing(stream), kestrune::mode::patch, out, why));
         EXPECT_EQ(stream.fired(), GetParam());
     }
 
@@ -143,7 +152,8 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
         {
             failing_read_filebuf stream(fail_at);
             ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
-            status = kestrune::exit_status(kestrune::process_file(stream, kestrune::mode::patch, out));
+            kestrune::refusal why;
+            status = kestrune::exit_status(kestrune::process_file(stream, closing(stream), kestrune::mode::patch, out, why));
         }
         if (status == 0) {
             break;

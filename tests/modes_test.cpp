@@ -165,27 +165,28 @@ TEST(Modes, EveryRefusalNamesThePathAndTheReason)
                                       ", 2 failed.\n"))
             << mode;
         EXPECT_EQ(result.errors, "kestrune: " + missing.string() + ": No such file or directory\nkestrune: " +
-                                     folder.path().string() + ": Is a directory\n")
+                                     folder.path().string() + ": Is a directory (use -r to search it)\n")
             << mode;
     }
 #ifndef _WIN32
-    // Root opens any file; the reason is seen by others only.
+    // Root opens any file; the reason is seen by others only. Restore asks for leave to write only
+    // when it has something to write.
     if (::geteuid() != 0) {
         const auto locked = folder.add("locked.ogg", agreeing);
+        const auto locked_patched = folder.add("locked-patched.ogg", patched);
         fs::permissions(locked, fs::perms::owner_read);
+        fs::permissions(locked_patched, fs::perms::owner_read);
         EXPECT_EQ(test::run_tool({"--check", locked}).status, 0) << "check only reads";
-        const auto result = test::run_tool({"--restore", locked});
-        EXPECT_EQ(result.errors, "kestrune: " + locked.string() + ": Permission denied\n");
+        const auto unchanged = test::run_tool({"--restore", locked});
+        EXPECT_EQ(unchanged.status, 0);
+        EXPECT_TRUE(unchanged.output.ends_with("Ogg file unchanged: its stored length agrees with the audio.\n"));
+        const auto refused = test::run_tool({"--restore", locked_patched});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.output.ends_with("Could not open file.\n"));
+        EXPECT_EQ(refused.errors, "kestrune: " + locked_patched.string() + ": Permission denied\n");
+        EXPECT_EQ(test::read_file(locked_patched), patched);
     }
 #endif
-}
-
-TEST(Modes, CheckAndRestoreTogetherAreRefused)
-{
-    const auto result = test::run_tool({"--check", "a.ogg", "--restore"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "Usage Kestrune <filename.ogg>\n");
-    EXPECT_EQ(result.errors, "kestrune: --check and --restore can't be used together\n");
 }
 
 // -r: the .ogg and .oga files below each folder given, in name order, each with its name line.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "patcher/messages.h"
@@ -94,13 +95,25 @@ private:
     std::uint8_t block_[block_size]{};
 };
 
-// What one run gives the page: the lines, the status, and the header to splice in.
+// What one run gives the page: the lines, the status, the reason for a refusal (the command
+// line's standard-error reason), and the header to splice in.
 struct result {
     int status = 1;
     std::string lines;
+    std::string reason;
     double patch_offset = -1;
     std::vector<std::uint8_t> patch;
 };
+
+// The last line of `text`, without its newline.
+std::string last_line(std::string_view text)
+{
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    const auto newline = text.rfind('\n');
+    return std::string(newline == std::string_view::npos ? text : text.substr(newline + 1));
+}
 
 }  // namespace
 
@@ -114,8 +127,16 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(double size, int mode)
     file_view file(static_cast<std::int64_t>(size));
     std::ostringstream out;
     const auto how = mode == 1 ? kestrune::mode::check : mode == 2 ? kestrune::mode::restore : kestrune::mode::patch;
-    const auto outcome = kestrune::process_stream(file, how, out);
+    kestrune::refusal why;
+    const auto outcome = kestrune::process_stream(file, how, out, why);
     run->status = kestrune::exit_status(outcome);
+    if (why.error) {
+        run->reason = why.error.message();
+    } else if (!why.words.empty()) {
+        run->reason = why.words;
+    } else if (run->status == 1) {
+        run->reason = last_line(out.str());
+    }
     if (outcome == kestrune::outcome::written) {
         out << (how == kestrune::mode::patch ? kestrune::message::patched : kestrune::message::restored);
         run->patch_offset = static_cast<double>(file.written_at);
@@ -127,6 +148,7 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(double size, int mode)
 
 EMSCRIPTEN_KEEPALIVE int kestrune_status(const result* run) { return run->status; }
 EMSCRIPTEN_KEEPALIVE const char* kestrune_lines(const result* run) { return run->lines.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* kestrune_reason(const result* run) { return run->reason.c_str(); }
 EMSCRIPTEN_KEEPALIVE double kestrune_patch_offset(const result* run) { return run->patch_offset; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kestrune_patch_bytes(const result* run) { return run->patch.data(); }
 EMSCRIPTEN_KEEPALIVE int kestrune_patch_length(const result* run) { return static_cast<int>(run->patch.size()); }

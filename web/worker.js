@@ -4,7 +4,8 @@
 // does not grow with the file.
 // Messages in: {id, file, mode, block}, to run the tool on `file` in `mode` ('patch', 'check' or
 // 'restore'), reading `block` bytes at a time. Out: {id, progress: bytes read} now and then while
-// the tool runs, then {id, status, lines, patch}, where patch is {offset, bytes} of the header
+// the tool runs, then {id, status, lines, reason, patch}, where reason is why a refused file was
+// refused (the command line's standard-error reason), and patch is {offset, bytes} of the header
 // written, to write into the file or splice into the download, or null.
 // And {id, crcOf: file, patch, block}, for the CRC-32 of the patched copy: out {id, crc}, with
 // progress as above, or {id, error}.
@@ -180,6 +181,7 @@ onmessage = async (event) => {
   try {
     const status = tool._kestrune_status(run);
     const lines = tool.UTF8ToString(tool._kestrune_lines(run));
+    const reason = tool.UTF8ToString(tool._kestrune_reason(run));
     let patch = null;
     if (tool._kestrune_patch_length(run) > 0) {
       const at = tool._kestrune_patch_bytes(run);
@@ -188,7 +190,7 @@ onmessage = async (event) => {
         bytes: tool.HEAPU8.slice(at, at + tool._kestrune_patch_length(run)),
       };
     }
-    postMessage({ id, status, lines, patch });
+    postMessage({ id, status, lines, reason, patch });
   } finally {
     tool._kestrune_free(run);
     current = null;

@@ -7,8 +7,8 @@
 
 namespace kestrune {
 
-outcome compare_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
-                          const vorbis_stream& stream, mode what, std::ostream& out)
+page_plan compare_last_page(std::streambuf& file, const last_page& page, const ogg_page_header& header,
+                            const vorbis_stream& stream, mode what, std::ostream& out)
 {
     const std::uint64_t stored = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
     const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end);
@@ -16,7 +16,7 @@ outcome compare_last_page(std::streambuf& file, const last_page& page, ogg_page_
     // that gives its length.
     if (!span.end || *span.end == 0 || *span.end > max_written_granule) {
         out << message::unmeasured;
-        return outcome::failed;
+        return {outcome::failed, std::nullopt};
     }
     const std::uint64_t end = *span.end;
     const std::uint64_t start = span.start > std::min(stored, end) ? 0 : span.start;
@@ -28,21 +28,13 @@ outcome compare_last_page(std::streambuf& file, const last_page& page, ogg_page_
     const bool agree = stored <= end && end - stored <= span.long_block;
     if (what == mode::check) {
         out << (agree ? message::agrees : message::differs);
-        return agree ? outcome::agrees : outcome::differs;
+        return {agree ? outcome::agrees : outcome::differs, std::nullopt};
     }
     if (agree) {
         out << message::unchanged;
-        return outcome::unchanged;
+        return {outcome::unchanged, std::nullopt};
     }
-    // As in patch mode, the lines so far must have been written out before the file is touched.
-    if (!out.flush()) {
-        return outcome::failed;
-    }
-    if (!write_last_page(file, page, header, end)) {
-        out << message::write_failed;
-        return outcome::failed;
-    }
-    return outcome::written;
+    return {outcome::written, end};
 }
 
 }  // namespace kestrune

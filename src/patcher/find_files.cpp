@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace kestrune {
 
@@ -22,52 +23,113 @@ bool is_ogg_name(const std::filesystem::path& name)
     return false;
 }
 
-std::vector<found_path> find_ogg_files(const std::filesystem::path& folder)
+void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,
+                 const std::function<bool(const found_file&)>& visit, std::size_t& listed)
 {
-    std::vector<found_path> found;
-    // Folders still to open, the next one last: a folder's subfolders go on in reverse name order,
-    // so that they come off in name order, each before the rest of its parent's entries.
-    struct pending {
-        std::filesystem::path folder;
-        std::vector<std::filesystem::path> entries;  // what is left of it, in reverse name order
-        bool opened = false;
+    // The folders entered and not yet left, the deepest last. Each holds what is left of its
+    // entries, in reverse name order, and where its part of the shown path ends. Only the deepest
+    // max_held hold their handles; one above them is reopened through ".." from its child when the
+    // walk comes back to it.
+    struct level {
+        std::unique_ptr<folder_handle> handle;
+        file_id id;
+        std::vector<folder_entry> entries;
+        std::size_t path_length;
     };
-    std::vector<pending> stack{{folder, {}, false}};
-    while (!stack.empty()) {
-        auto& top = stack.back();
-        if (!top.opened) {
-            top.opened = true;
-            std::error_code error;
-            for (std::filesystem::directory_iterator it(top.folder, error), end; !error && it != end; it.increment(error)) {
-                top.entries.push_back(it->path());
-            }
-            if (error) {
-                found.push_back({top.folder, error});
-                stack.pop_back();
+    std::vector<level> levels;
+    std::size_t held = 0;
+    // The shown path of the folder being walked, grown and cut as the walk goes down and up.
+    auto shown = path.native();
+    const auto join = [&](const std::filesystem::path& name) {
+        if (!shown.empty() && shown.back() != std::filesystem::path::preferred_separator && shown.back() != '/') {
+            shown += std::filesystem::path::preferred_separator;
+        }
+        shown += name.native();
+    };
+
+    // Lists the folder `handle` and puts it at the bottom; false after reporting it when it can't be
+    // read.
+    const auto enter = [&](std::unique_ptr<folder_handle> handle) {
+        std::vector<folder_entry> entries;
+        std::error_code error;
+        if (!handle->list(entries, error)) {
+            return visit({shown, nullptr, {}, error});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.name.native() > b.name.native(); });
+        listed += static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
+            return e.kind == entry_kind::other && is_ogg_name(e.name);
+        }));
+        if (held == folder_handle::max_held) {
+            // The highest level still holding its handle lets it go.
+            const auto oldest = std::find_if(levels.begin(), levels.end(), [](const level& l) { return l.handle != nullptr; });
+            oldest->handle.reset();
+            --held;
+        }
+        const file_id id = handle->id();
+        levels.push_back({std::move(handle), id, std::move(entries), shown.size()});
+        ++held;
+        return true;
+    };
+
+    if (!enter(std::move(top))) {
+        return;
+    }
+    while (!levels.empty()) {
+        auto& bottom = levels.back();
+        shown.resize(bottom.path_length);
+        if (bottom.entries.empty()) {
+            // Back up: the level above is reopened through ".." if it let its handle go.
+            auto finished = std::move(levels.back());
+            levels.pop_back();
+            --held;
+            if (levels.empty() || levels.back().handle) {
                 continue;
             }
-            std::sort(top.entries.begin(), top.entries.end(),
-                      [](const auto& a, const auto& b) { return a.filename().native() > b.filename().native(); });
-        }
-        if (top.entries.empty()) {
-            stack.pop_back();
+            std::error_code error;
+            auto parent = finished.handle->open_parent(levels.back().id, error);
+            if (!parent) {
+                // The folders above were moved: what is left of them can't be reached safely.
+                shown.resize(levels.back().path_length);
+                visit({shown, nullptr, {}, error});
+                return;
+            }
+            levels.back().handle = std::move(parent);
+            ++held;
             continue;
         }
-        const auto entry = std::move(top.entries.back());
-        top.entries.pop_back();
-        std::error_code error;
-        const auto own = std::filesystem::symlink_status(entry, error);
-        if (std::filesystem::is_directory(own)) {
-            stack.push_back({entry, {}, false});  // `top` is not used after this
+        const folder_entry entry = std::move(bottom.entries.back());
+        bottom.entries.pop_back();
+        join(entry.name);
+        switch (entry.kind) {
+        case entry_kind::folder: {
+            std::error_code error = entry.error;
+            auto child = error ? nullptr : bottom.handle->open_folder(entry, error);
+            if (!child) {
+                if (!visit({shown, nullptr, {}, error})) {
+                    return;
+                }
+                continue;
+            }
+            if (!enter(std::move(child))) {
+                return;
+            }
             continue;
         }
-        // A link is followed only to a file: one to a folder could lead back up the tree.
-        const bool link_to_folder = std::filesystem::is_symlink(own) && std::filesystem::is_directory(entry, error);
-        if (!link_to_folder && is_ogg_name(entry.filename())) {
-            found.push_back({entry, {}});
+        case entry_kind::link_to_folder:
+            continue;
+        case entry_kind::unknown:
+            if (!visit({shown, nullptr, {}, entry.error})) {
+                return;
+            }
+            continue;
+        case entry_kind::other:
+            if (is_ogg_name(entry.name) && !visit({shown, bottom.handle.get(), entry.name, {}})) {
+                return;
+            }
+            continue;
         }
     }
-    return found;
 }
 
 }  // namespace kestrune

@@ -125,8 +125,11 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
             switch (decide(window, c, covers, header, serial)) {
             case verdict::look_lower:
                 continue;
-            case verdict::found:
-                return last_page{c.position, c.extent->header_length, c.extent->body_length};
+            case verdict::found: {
+                const auto page = window.bytes(c.position, c.extent->length());
+                return last_page{c.position, c.extent->header_length, c.extent->body_length, window.end(),
+                                 std::vector<std::uint8_t>(page.begin(), page.end())};
+            }
             case verdict::chained:
                 out << message::chained;
                 return std::nullopt;

@@ -1,7 +1,10 @@
 // An output stream buffer that passes everything on to another and keeps the last line written,
-// so that a file's fate, its last line, can be repeated on standard error.
+// so that a file's fate, its last line, can be repeated on standard error. Before each write it
+// calls a function of the owner's, which clears the progress line.
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -10,7 +13,10 @@ namespace kestrune {
 
 class last_line_buffer : public std::streambuf {
 public:
-    explicit last_line_buffer(std::streambuf* to) : to_(to) {}
+    explicit last_line_buffer(std::streambuf* to, std::function<void()> before_write = {})
+        : to_(to), before_write_(std::move(before_write))
+    {
+    }
 
     // The last whole line written, without its newline; empty before the first.
     [[nodiscard]] std::string_view last_line() const { return last_; }
@@ -27,6 +33,9 @@ protected:
 
     std::streamsize xsputn(const char* bytes, std::streamsize count) override
     {
+        if (before_write_) {
+            before_write_();
+        }
         const std::string_view text(bytes, static_cast<std::size_t>(count));
         const auto newline = text.rfind('\n');
         if (newline == std::string_view::npos) {
@@ -50,6 +59,7 @@ protected:
 
 private:
     std::streambuf* to_;
+    std::function<void()> before_write_;
     std::string current_;
     std::string last_;
 };

@@ -6,11 +6,14 @@
 namespace kestrune::message {
 
 inline constexpr std::string_view usage = "Usage Kestrune <filename.ogg>\n";
+// Under the usage line in --help, and with it on standard error when the command line is refused.
+inline constexpr std::string_view synopsis =
+    "       kestrune [--check | --restore] [-r] <file or folder>...\n"
+    "       kestrune -h | --help | --version\n";
 // Under the usage line in a console window of the tool's own, as a double-click opens.
 inline constexpr std::string_view drop_files = "Drop .ogg files onto kestrune.exe to patch them.\n";
-// After the usage line for -h and --help.
+// After the usage lines for -h and --help.
 inline constexpr std::string_view help =
-    "       kestrune --check | --restore [-r] <file or folder>...\n"
     "\n"
     "Makes each Ogg Vorbis file announce a length of 105 seconds: the granule position\n"
     "of the last page of its Vorbis stream is rewritten in place, with a new checksum.\n"
@@ -18,14 +21,19 @@ inline constexpr std::string_view help =
     "\n"
     "  --check          compare each file's stored length with its audio; write nothing\n"
     "  --restore        write the audio's own length back where the stored one differs\n"
-    "  -r, --recursive  handle the .ogg and .oga files in the folders given, and below\n"
+    "  -r, --recursive  handle the .ogg and .oga files in the folders given, and below,\n"
+    "                   in any mode\n"
     "  -h, --help       show this text\n"
     "  --version        show the version\n"
     "  --               end the options: every argument after it is a file\n"
+    "A file whose name starts with '-' goes after -- or as ./-name.\n"
     "\n"
-    "Exit status: 0 when every file was patched, agrees or was restored; 1 when any\n"
-    "was refused; 2 when a checked file's length differs and none was refused.\n"
-    "The last line of each file tells its fate.\n"
+    "Exit status: 0 when every file was patched, agrees or was restored (in a folder\n"
+    "searched with -r, Ogg files of other codecs are passed over); 1 when any was\n"
+    "refused, an option is unknown, a mode has no file, --check and --restore are\n"
+    "given together, or standard output can't be written; 2 when a checked file's\n"
+    "length differs and none was refused. The last line of each file tells its fate;\n"
+    "each refused file also gets its reason on standard error.\n"
 #ifdef _WIN32
     "The manual: README.md, beside kestrune.exe.\n";
 #else
@@ -60,6 +68,7 @@ inline constexpr std::string_view agree_count = " agree, ";
 inline constexpr std::string_view differ_count = " differ";
 inline constexpr std::string_view restored_count = " restored, ";
 inline constexpr std::string_view unchanged_count = " unchanged";
+inline constexpr std::string_view not_vorbis_count = " not Vorbis";
 inline constexpr std::string_view failed_count = " failed";
 
 // After an empty line, in a console window of the tool's own on Windows.
@@ -70,6 +79,19 @@ inline constexpr std::string_view press_enter = "Press Enter to close this windo
 inline constexpr std::string_view program = "kestrune: ";
 inline constexpr std::string_view output_failed = "kestrune: could not write to standard output.\n";
 inline constexpr std::string_view both_modes = "kestrune: --check and --restore can't be used together\n";
+// "kestrune: unknown option '--chek'", then "; did you mean '--check'?" when one is near, or the
+// way to name such a file.
+inline constexpr std::string_view unknown_option = "kestrune: unknown option '";
+inline constexpr std::string_view did_you_mean = "'; did you mean '";
+inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name starts with '-' goes after -- or as ./";
+inline constexpr std::string_view no_files = "kestrune: no file or folder given\n";
 inline constexpr std::string_view no_ogg_files = "no .ogg or .oga files in this folder";
+inline constexpr std::string_view use_recursive = " (use -r to search it)";
+// What the first page holds when it begins a stream of another codec.
+inline constexpr std::string_view opus_file = "an Ogg Opus file, not Vorbis";
+inline constexpr std::string_view flac_file = "an Ogg FLAC file, not Vorbis";
+inline constexpr std::string_view speex_file = "an Ogg Speex file, not Vorbis";
+inline constexpr std::string_view theora_file = "an Ogg Theora file, not Vorbis";
+inline constexpr std::string_view unknown_stream = "an Ogg stream of unknown type, not Vorbis";
 
 }  // namespace kestrune::message

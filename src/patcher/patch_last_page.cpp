@@ -1,12 +1,11 @@
 #include "ogg/byte_order.h"
-#include "patcher/messages.h"
 #include "patcher/patcher.h"
 #include "vorbis/audio_span.h"
 
 namespace kestrune {
 
-outcome patch_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
-                        const vorbis_stream& stream, std::ostream& out)
+page_plan patch_last_page(std::streambuf& file, const last_page& page, const ogg_page_header& header,
+                          const vorbis_stream& stream, std::ostream& out)
 {
     const std::uint64_t last = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
     const std::uint64_t target = std::uint64_t{stream.sample_rate} * TARGET_SECONDS;
@@ -17,17 +16,8 @@ outcome patch_last_page(std::streambuf& file, const last_page& page, ogg_page_he
     if (start > last || start + target > max_written_granule) {
         start = 0;
     }
-    // Every line so far must have reached standard output before the file is touched: a run whose
-    // report is lost changes nothing.
     out << "Old song length:" << (last - start) / stream.sample_rate << " seconds.\n";
-    if (!out.flush()) {
-        return outcome::failed;
-    }
-    if (!write_last_page(file, page, header, start + target)) {
-        out << message::write_failed;
-        return outcome::failed;
-    }
-    return outcome::written;
+    return {outcome::written, start + target};
 }
 
 }  // namespace kestrune

@@ -2,7 +2,10 @@
 #include <system_error>
 
 #include "patcher/messages.h"
+#include "patcher/os/file_error.h"
+#include "patcher/os/file_handle.h"
 #include "patcher/patcher.h"
+#include "patcher/progress.h"
 
 namespace kestrune {
 
@@ -10,6 +13,7 @@ int exit_status(outcome result)
 {
     switch (result) {
     case outcome::failed:
+    case outcome::not_vorbis:
         return 1;
     case outcome::differs:
         return 2;
@@ -21,43 +25,51 @@ int exit_status(outcome result)
     return 0;
 }
 
-outcome process_path(const std::filesystem::path& path, mode what, std::ostream& out, std::string& reason)
+outcome process_path(const folder_handle* folder, const std::filesystem::path& name, mode what, std::ostream& out,
+                     refusal& why, progress_meter* progress)
 {
-    // Only a regular file (or a link to one) is opened: reading a FIFO or a device could wait for
-    // ever or never end. "r+b" reads and writes an existing file, neither created nor truncated;
-    // check only reads. The filebuf closes the file on every path when it goes out of scope.
+    // The file is opened first and then checked: only a regular file is read, since a FIFO or a
+    // device could wait for ever or never end. Check and restore open it for reading; restore asks
+    // for leave to write the same file only when it has something to write.
+    const auto access = what == mode::patch ? file_access::read_write : file_access::read;
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    std::filebuf file;
-    if (error) {
-        reason = error.message();
-    } else if (std::filesystem::is_directory(status)) {
-        reason = std::make_error_code(std::errc::is_a_directory).message();
-    } else if (!std::filesystem::is_regular_file(status)) {
-        reason = "not a regular file";
-    } else {
-        const auto access = what == mode::check ? std::ios::in : std::ios::in | std::ios::out;
-        errno = 0;
-        if (file.open(path, access | std::ios::binary) != nullptr) {
-            return process_file(file, what, out);
-        }
-        const int cause = errno;
-        reason = cause != 0 ? std::generic_category().message(cause) : "could not be opened";
+    const auto file = file_handle::open(folder, name, access, error);
+    if (!file) {
+        why.error = error;
+        out << message::cannot_open;
+        return outcome::failed;
     }
-    out << message::cannot_open;
-    return outcome::failed;
+    if (progress != nullptr) {
+        file->on_read([progress, size = file->pubseekoff(0, std::ios::end)](std::int64_t read) {
+            progress->bytes(read, std::streamoff(size));
+        });
+        file->pubseekpos(0);
+    }
+    const file_ops ops{
+        [&file] {
+            std::error_code reason;
+            file->reopen_for_writing(reason);
+            return reason;
+        },
+        [&file] {
+            std::error_code reason;
+            file->close(reason);
+            return reason;
+        },
+    };
+    return process_file(*file, ops, what, out, why);
 }
 
-outcome process_file(std::filebuf& file, mode what, std::ostream& out)
+outcome process_file(std::streambuf& file, const file_ops& ops, mode what, std::ostream& out, refusal& why)
 {
-    // The close writes out whatever the stream still holds: only then is a write done. It is
-    // closed here on every path, so that a write that failed is not retried unseen later.
-    const outcome result = process_stream(file, what, out);
-    const bool closed = file.close() != nullptr;
+    // Closed here on every path, so that a write that failed is not retried unseen later.
+    const outcome result = process_stream(file, what, out, why, ops.make_writable);
+    const std::error_code closing = ops.close ? ops.close() : std::error_code{};
     if (result != outcome::written) {
         return result;
     }
-    if (!closed) {
+    if (closing) {
+        why.error = closing;
         out << message::write_failed;
         return outcome::failed;
     }
@@ -65,19 +77,46 @@ outcome process_file(std::filebuf& file, mode what, std::ostream& out)
     return out.flush() ? outcome::written : outcome::failed;
 }
 
-outcome process_stream(std::streambuf& file, mode what, std::ostream& out)
+outcome process_stream(std::streambuf& file, mode what, std::ostream& out, refusal& why,
+                       const std::function<std::error_code()>& make_writable)
 {
     ogg_page_header header{};
-    const auto stream = identify_stream(file, header, out);
+    const auto stream = identify_stream(file, header, out, why.words);
     if (!stream) {
-        return outcome::failed;
+        return why.words.empty() ? outcome::failed : outcome::not_vorbis;
     }
     const auto page = find_last_page(file, header, stream->serial, out);
     if (!page) {
         return outcome::failed;
     }
-    return what == mode::patch ? patch_last_page(file, *page, header, *stream, out)
-                               : compare_last_page(file, *page, header, *stream, what, out);
+    const auto plan = what == mode::patch ? patch_last_page(file, *page, header, *stream, out)
+                                          : compare_last_page(file, *page, header, *stream, what, out);
+    if (!plan.granule) {
+        return plan.result;
+    }
+    // Every line so far must have reached standard output before the file is touched: a run whose
+    // report is lost changes nothing.
+    if (!out.flush()) {
+        return outcome::failed;
+    }
+    if (make_writable) {
+        why.error = make_writable();
+        if (why.error) {
+            out << message::cannot_open;
+            return outcome::failed;
+        }
+    }
+    switch (write_last_page(file, *page, header, *plan.granule)) {
+    case write_result::written:
+        return outcome::written;
+    case write_result::changed:
+        why.error = file_error::changed;
+        break;
+    case write_result::failed:
+        break;
+    }
+    out << message::write_failed;
+    return outcome::failed;
 }
 
 }  // namespace kestrune
