@@ -115,7 +115,9 @@ TEST(CommandLine, RefusedCommandLinesTouchNoFile)
     }
     // After -- or as ./-name, a file whose name starts with '-' is handled.
     const auto folder = path.parent_path();
-    const auto dashed = folder / ("-" + path.filename().string());
+    std::string dashed_name = "-";
+    dashed_name += path.filename().string();
+    const auto dashed = folder / dashed_name;
     std::filesystem::copy_file(path, dashed, std::filesystem::copy_options::overwrite_existing);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 
 #include "ogg_builder.h"
 #include "patch_expectations.h"
+#include "patcher/patcher.h"
 #include "stream_start_cases.h"
 
 namespace {
@@ -44,34 +50,7 @@ std::string lengths(unsigned stored, unsigned audio)
            " seconds.\n";
 }
 
-// A folder in the temporary directory, removed with all it holds when the object goes.
-class temp_folder {
-public:
-    temp_folder() : path_(fs::temp_directory_path() / ("kestrune-test-folder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
-    {
-        fs::create_directories(path_);
-    }
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-    ~temp_folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-    // Writes `bytes` at `relative`, making the folders on the way.
-    fs::path add(const fs::path& relative, const std::string& bytes) const
-    {
-        const auto file = path_ / relative;
-        fs::create_directories(file.parent_path());
-        test::write_file(file, bytes);
-        return file;
-    }
-
-private:
-    fs::path path_;
-};
+using test::temp_folder;
 
 TEST(CheckMode, SaysWhetherTheStoredLengthAgreesAndWritesNothing)
 {
@@ -236,6 +215,127 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
     const auto again = test::run_tool({"--check", "--recursive", root});
     EXPECT_TRUE(again.output.ends_with(links ? "5 files: 4 agree, 0 differ, 1 failed.\n" : "4 files: 3 agree, 0 differ, 1 failed.\n"))
         << again.output;
+}
+
+// Restore opens for reading and asks for leave to write only when it has something to write: a
+// file it may not write that agrees is left unchanged with status 0; one that differs is refused
+// with the system's reason, and left as it was.
+TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
+{
+    for (const auto& [contents, expected_last_line, status] :
+         {std::tuple{agreeing, std::string("Ogg file unchanged: its stored length agrees with the audio.\n"), 0},
+          std::tuple{patched, std::string("Could not open file.\n"), 1}}) {
+        const test::temp_file file(contents);
+        std::filebuf stream;
+        ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::binary), nullptr);
+        int asked = 0;
+        const kestrune::file_ops read_only{[&] {
+                                               ++asked;
+                                               return std::make_error_code(std::errc::permission_denied);
+                                           },
+                                           [&] {
+                                               stream.close();
+                                               return std::error_code{};
+                                           }};
+        std::ostringstream out;
+        kestrune::refusal why;
+        const auto result = kestrune::process_file(stream, read_only, kestrune::mode::restore, out, why);
+        EXPECT_EQ(kestrune::exit_status(result), status);
+        EXPECT_TRUE(out.str().ends_with(expected_last_line)) << out.str();
+        EXPECT_EQ(asked, status);
+        EXPECT_EQ(why.error, status == 0 ? std::error_code{} : std::make_error_code(std::errc::permission_denied));
+        EXPECT_EQ(file.contents(), contents);
+    }
+}
+
+// Standard output that, when the tool first flushes it (right before the write, while the tool
+// would wait on a pager or a full pipe), lets another program change the file.
+class output_while_file_changes : public std::stringbuf {
+public:
+    explicit output_while_file_changes(std::function<void()> change) : change_(std::move(change)) {}
+
+protected:
+    int sync() override
+    {
+        if (change_) {
+            std::exchange(change_, nullptr)();
+        }
+        return 0;
+    }
+
+private:
+    std::function<void()> change_;
+};
+
+// A file changed between its reading and the write is left as the other program made it, in every
+// mode that writes: the page and the size are looked at again right before the write.
+TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
+{
+    const auto page = patched.rfind(std::string("OggS\0", 5));
+    struct change_case {
+        const char* name;
+        std::string after;  // what the other program leaves
+    };
+    std::string rewritten = patched;
+    rewritten.back() = static_cast<char>(rewritten.back() ^ 1);
+    const change_case cases[] = {
+        {"truncated", patched.substr(0, page + 10)},
+        {"grown", patched + std::string(100, 'x')},
+        {"rewritten in place", rewritten},
+        {"replaced by a shorter song", agreeing.substr(0, page)},
+    };
+    for (const char* mode : {"--restore", "--"}) {
+        for (const auto& c : cases) {
+            const test::temp_file file(patched);
+            output_while_file_changes buffer([&] { test::write_file(file.path(), c.after); });
+            std::ostream out(&buffer);
+            std::ostringstream err;
+            const std::vector<std::filesystem::path> arguments{mode, file.path()};
+            EXPECT_EQ(kestrune::run(arguments, out, err), 1) << mode << ' ' << c.name;
+            EXPECT_TRUE(buffer.str().ends_with("Failed to write new last ogg header.\n")) << buffer.str();
+            EXPECT_EQ(err.str(), "kestrune: " + file.path().string() +
+                                     ": the file changed while it was read; nothing was written\n")
+                << mode << ' ' << c.name;
+            EXPECT_EQ(file.contents(), c.after) << mode << ' ' << c.name;
+        }
+    }
+}
+
+// In a walk, an Ogg file of another codec is passed over: it keeps its lines, is counted apart and
+// leaves the status as it is. Given by its own path, it is refused.
+TEST(Recursive, PassesOverOggFilesOfAnotherCodec)
+{
+    const temp_folder folder;
+    const std::string opus = test::build_page([] {
+        test::page_fields fields;
+        fields.flags = 0x02;
+        fields.body = std::string("OpusHead\x01\x02\x38\x01\x80\xbb\0\0\0\0\0", 19);
+        return fields;
+    }());
+    const auto opus_path = folder.add("b-opus.ogg", opus);
+    folder.add("a.ogg", agreeing);
+    const std::string opus_error = "kestrune: " + opus_path.string() + ": an Ogg Opus file, not Vorbis\n";
+
+    const auto agree = test::run_tool({"--check", "-r", folder.path()});
+    EXPECT_EQ(agree.status, 0);
+    EXPECT_TRUE(agree.output.ends_with(opus_path.string() + ":\nNot a valid ogg header.\n2 files: 1 agree, 0 differ, 1 not Vorbis.\n"))
+        << agree.output;
+    EXPECT_EQ(agree.errors, opus_error);
+
+    folder.add("c.ogg", patched);
+    const auto differ = test::run_tool({"--check", "-r", folder.path()});
+    EXPECT_EQ(differ.status, 2);
+    EXPECT_TRUE(differ.output.ends_with("3 files: 1 agree, 1 differ, 1 not Vorbis.\n")) << differ.output;
+    const auto restore = test::run_tool({"--restore", "-r", folder.path()});
+    EXPECT_EQ(restore.status, 0);
+    EXPECT_TRUE(restore.output.ends_with("3 files: 1 restored, 1 unchanged, 1 not Vorbis.\n")) << restore.output;
+    EXPECT_EQ(test::run_tool({"-r", folder.path()}).status, 0);
+    EXPECT_EQ(test::read_file(opus_path), opus);
+
+    const auto alone = test::run_tool({"--check", opus_path});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.output, "Not a valid ogg header.\n");
+    EXPECT_EQ(alone.errors, opus_error);
 }
 
 }  // namespace

@@ -317,6 +317,26 @@ void write_file(const std::filesystem::path& path, std::string_view bytes)
     }
 }
 
+temp_folder::temp_folder()
+    : path_(std::filesystem::temp_directory_path() / (next_temp_name() + "-folder"))
+{
+    std::filesystem::create_directories(path_);
+}
+
+temp_folder::~temp_folder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path temp_folder::add(const std::filesystem::path& relative, std::string_view bytes) const
+{
+    const auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    write_file(file, bytes);
+    return file;
+}
+
 run_result run_tool(const std::vector<std::filesystem::path>& arguments)
 {
     std::ostringstream out;

@@ -104,6 +104,22 @@ private:
     std::filesystem::path path_;
 };
 
+// A folder in the temporary directory, removed with all it holds when the object goes.
+class temp_folder {
+public:
+    temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    ~temp_folder();
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    // Writes `bytes` at `relative`, making the folders on the way.
+    std::filesystem::path add(const std::filesystem::path& relative, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
 std::string read_file(const std::filesystem::path& path);
 
 // Writes `bytes` as the whole file at `path`, replacing it; throws when the write fails.
