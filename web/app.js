@@ -20,6 +20,8 @@ const clearButton = document.getElementById('clear');
 const modeHelp = document.getElementById('mode-help');
 const updateBanner = document.getElementById('update');
 const reloadButton = document.getElementById('reload');
+const inPlaceHint = document.querySelector('#in-place .hint');
+const copiesNote = document.getElementById('copies-note');
 
 const BLOCK_SIZE = 16 << 20;  // bytes the worker reads from a file at a time (bench/README.md)
 const PROGRESS_AFTER_MS = 500;  // a run that takes longer shows its progress and a Stop button
@@ -31,6 +33,25 @@ const MODE_HELP = {
   check: 'Each file\'s stored length is compared with its audio; nothing is written.',
   restore: 'Each file whose stored length differs from its audio gets the audio\'s length back.',
 };
+// Each mode's words where the files are chosen: whether they change, and what a click gives.
+const IN_PLACE_HINT = {
+  change: 'The files themselves change: only the position in each file\'s last page is written, and the '
+    + 'browser asks once for leave to save changes. A folder is searched, with the folders in it, for .ogg '
+    + 'and .oga files.',
+  check: 'The files are only read: a check writes nothing. A folder is searched, with the folders in it, '
+    + 'for .ogg and .oga files.',
+};
+const ZONE_HELP = {
+  change: 'Or click here to choose copies to download instead.',
+  check: 'Or click here to choose files to check.',
+};
+const COPIES_NOTE = {
+  change: 'This browser can\'t change files in place, so you get changed copies to download, under the same '
+    + 'names; the files you chose stay as they are. Chrome and Edge on a computer change the files themselves.',
+  check: 'A check only reads the files you choose: nothing is written or downloaded.',
+};
+// The .zip of the changed copies, named after what changed them.
+const ZIP_NAMES = { patch: 'kestrune-patched.zip', restore: 'kestrune-restored.zip' };
 
 let worker = null;
 let ready = null;  // resolves when the worker has loaded the tool
@@ -173,6 +194,9 @@ function showProgress(job) {
   });
   row.append(name, bar, text, stop);
   job.view.item.append(row);
+  // The bar is pinned over the top of the window: the page makes room for it, so that it covers
+  // no heading, and scrolls headings into view below it.
+  document.documentElement.style.setProperty('--pinned', `${row.offsetHeight}px`);
   job.progress = (read) => {
     bar.value = read;
     text.textContent = `Scanned ${formatBytes(read)} of ${formatBytes(job.file.size)}`;
@@ -206,7 +230,8 @@ function finish(job, outcome, written) {
   const { item, lengths, verdict } = job.view;
   const notWritten = written !== null && written !== 'written';
   item.querySelector('.progress')?.remove();
-  for (const old of item.querySelectorAll('details, a[download], .again')) old.remove();
+  document.documentElement.style.removeProperty('--pinned');
+  for (const old of item.querySelectorAll('details, a[download], .again, .reason, [data-action]')) old.remove();
   lengths.textContent = '';
   item.classList.remove('differs');
   if (outcome.stopped) {
@@ -225,6 +250,12 @@ function finish(job, outcome, written) {
       lengths.textContent = `stored ${clock(found.stored)}, audio ${clock(found.audio)}`;
       item.classList.toggle('differs', job.state === 'differs');
     }
+    if (job.state === 'refused' && !notWritten && outcome.reason) {
+      const reason = document.createElement('p');
+      reason.className = 'reason';
+      reason.textContent = 'Why: ' + outcome.reason;
+      verdict.after(reason);
+    }
     const details = document.createElement('details');
     const label = document.createElement('summary');
     label.textContent = 'The tool\'s lines';
@@ -242,16 +273,28 @@ function finish(job, outcome, written) {
   }
   const key = notWritten ? written : job.state;
   verdict.textContent = VERDICTS[key] + (written === 'written' ? ' The file itself was changed.' : '');
-  if (job.state === 'stopped' || job.state === 'refused') {
-    const again = document.createElement('button');
-    again.type = 'button';
-    again.className = 'again';
-    again.textContent = 'Run again';
-    again.setAttribute('aria-label', 'Run ' + job.name + ' again');
-    again.addEventListener('click', () => runAgain(job));
-    verdict.after(again);
+  // Another run can help only a stopped file, or one that changed while it was read.
+  if (job.state === 'stopped' || written === 'changed') {
+    verdict.after(rowButton(job, 'again', 'Run again', 'Run ' + job.name + ' again', () => runAgain(job)));
+  }
+  // A file that differs can be restored from its own row: in place where the page has its
+  // handle, else as a copy.
+  if (job.state === 'differs') {
+    const restore = rowButton(job, 'restore-one', 'Restore', 'Restore ' + job.name, () => restoreOne(job));
+    restore.dataset.action = 'restore';
+    verdict.after(restore);
   }
   item.dataset.state = job.state;
+}
+
+function rowButton(job, className, text, label, action) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = className;
+  button.textContent = text;
+  button.setAttribute('aria-label', label);
+  button.addEventListener('click', action);
+  return button;
 }
 
 // The changed copy: the chosen File's own slices around the new header, nothing copied.
@@ -303,7 +346,9 @@ function updateSummary() {
   if (left > 0) parts.push(`${left} to go`);
   summary.textContent = parts.join(', ');
   const copies = downloadable();
-  downloadAll.hidden = copies.length === 0 && jobs.every((job) => job.handle);
+  // Nothing to download where files change in place, or where they are only checked.
+  downloadAll.hidden = copies.length === 0
+    && (jobs.every((job) => job.handle) || (currentMode() === 'check' && jobs.every((job) => job.mode === 'check')));
   downloadAll.disabled = left > 0 || copies.length === 0 || downloadAll.dataset.busy === 'true';
   // With one copy, its own link is the thing to do; with more, the .zip of them all.
   downloadAll.classList.toggle('primary', copies.length > 1);
@@ -343,13 +388,24 @@ function enqueue(entries) {
   if (failed || entries.length === 0) return;
   chosen.textContent = entries.length === 1 ? `Chosen: ${entries[0].name}` : `Chosen: ${entries.length} files`;
   const mode = currentMode();
+  const first = jobs.length;
   for (const entry of entries) {
     const job = { ...entry, mode, state: 'waiting' };
     job.view = show(job);
     jobs.push(job);
   }
   updateSummary();
+  bringIntoView(jobs[first].view.item);
   runQueue();
+}
+
+// Scrolls the results up to the first new row when it lies below the window, as on a phone, where
+// the chooser fills the screen.
+function bringIntoView(row) {
+  const top = row.getBoundingClientRect().top;
+  if (top > window.innerHeight - 80) {
+    (results.firstElementChild === row ? resultsSection : row).scrollIntoView({ block: 'start' });
+  }
 }
 
 // Files given as copies: the chooser, or a drop where the browser gives no handles.
@@ -439,21 +495,33 @@ function removeJob(job) {
   updateSummary();
 }
 
-// A stopped or refused file runs again, in the mode chosen now, read anew from its handle.
-async function runAgain(job) {
+// A stopped file, or one that changed while it was read, runs again in the mode chosen now, read
+// anew from its handle.
+async function runAgain(job, mode = currentMode()) {
   if (job.handle) job.file = await job.handle.getFile();
-  job.mode = currentMode();
+  job.mode = mode;
   job.state = 'waiting';
   job.outcome = null;
   job.read = 0;
   job.progress = null;
   job.view.item.dataset.state = 'waiting';
   delete job.view.item.dataset.status;
-  for (const old of job.view.item.querySelectorAll('details, a[download], .again')) old.remove();
+  job.view.item.classList.remove('differs');
+  for (const old of job.view.item.querySelectorAll('details, a[download], .again, .reason, [data-action]')) old.remove();
   job.view.lengths.textContent = '';
   job.view.verdict.textContent = 'Waiting…';
   updateSummary();
   runQueue();
+}
+
+// A checked file that differs is restored alone: in place, after the browser gives leave to write
+// it (asked now, while the click lasts), else as a copy to download.
+async function restoreOne(job) {
+  if (job.handle && !(await mayWrite(job.handle))) {
+    job.view.verdict.textContent = VERDICTS.unwritable;
+    return;
+  }
+  await runAgain(job, 'restore');
 }
 
 // "Download all": the CRC-32 of each changed copy, from the worker, then one stored .zip.
@@ -483,7 +551,8 @@ async function saveAll() {
   zipUrl = URL.createObjectURL(zipBlob(entries));
   const link = document.createElement('a');
   link.href = zipUrl;
-  link.download = 'kestrune-patched.zip';
+  const modes = new Set(copies.map((job) => job.mode));
+  link.download = modes.size === 1 ? ZIP_NAMES[[...modes][0]] : 'kestrune-changed.zip';
   link.click();
   delete downloadAll.dataset.busy;
   updateSummary();
@@ -526,7 +595,13 @@ function watchForUpdates() {
 }
 
 function showMode() {
-  modeHelp.textContent = MODE_HELP[currentMode()];
+  const mode = currentMode();
+  const words = mode === 'check' ? 'check' : 'change';
+  modeHelp.textContent = MODE_HELP[mode];
+  inPlaceHint.textContent = IN_PLACE_HINT[words];
+  copiesNote.textContent = COPIES_NOTE[words];
+  if (IN_PLACE) dropZone.querySelector('.zone-help').textContent = ZONE_HELP[words];
+  updateSummary();
 }
 
 chooser.addEventListener('change', () => {
@@ -566,11 +641,8 @@ if ('launchQueue' in window) {
 }
 
 document.getElementById('in-place').hidden = !IN_PLACE;
-document.getElementById('copies-note').hidden = IN_PLACE;
-if (IN_PLACE) {
-  dropZone.querySelector('.zone-title').textContent = 'Drop files or a folder here to change them';
-  dropZone.querySelector('.zone-help').textContent = 'Or click here to choose copies to download instead.';
-}
+copiesNote.hidden = IN_PLACE;
+if (IN_PLACE) dropZone.querySelector('.zone-title').textContent = 'Drop files or a folder here';
 showMode();
 start();
 watchForUpdates();

@@ -51,6 +51,8 @@ kestrune_cli_case(missing_file 1 "Could not open file." ARG no-such-file.ogg)
 kestrune_cli_case(directory 1 "Could not open file." ARG .)
 kestrune_cli_case(twenty_bytes 1 "Could not read ogg header." INPUT ${cli_data}/twenty-bytes.ogg)
 kestrune_cli_case(riff 1 "Not a valid ogg header." INPUT ${cli_data}/riff.ogg)
+# An Opus file named .ogg: refused as before on standard output; standard error names the codec.
+kestrune_cli_case(opus 1 "Not a valid ogg header." INPUT ${cli_data}/opus.ogg)
 kestrune_cli_case(vorbis_version_1 1 "Not a valid ogg-vorbis header." INPUT ${cli_data}/vorbis-version-1.ogg)
 kestrune_cli_case(first_page_only 1 "${rate_line};Could not find last ogg page." INPUT ${cli_data}/first-page-only.ogg)
 # A page start in the last bytes, whose header would run past the end, is no page.

@@ -36,7 +36,20 @@ int main(int argc, char* argv[])
     after_minimal.body = test::filler(90, 11);
     const std::string cut_last = minimal + test::build_page(after_minimal);
 
+    // An Opus stream's head page and one audio page, as an Opus file named .ogg begins.
+    test::page_fields opus_head;
+    opus_head.flags = 0x02;
+    opus_head.serial = 0x4f505553;
+    opus_head.body = std::string("OpusHead\x01\x02\x38\x01\x80\xbb\0\0\0\0\0", 19);
+    test::page_fields opus_audio;
+    opus_audio.serial = opus_head.serial;
+    opus_audio.sequence = 1;
+    opus_audio.granule = 48000;
+    opus_audio.flags = 0x04;
+    opus_audio.body = test::filler(60, 12);
+
     const std::map<std::string, std::string> cases = {
+        {"opus.ogg", test::build_page(opus_head) + test::build_page(opus_audio)},
         {"twenty-bytes.ogg", first.substr(0, 20)},
         {"riff.ogg", "RIFF" + first.substr(4)},
         {"vorbis-version-1.ogg", test::build_page(not_vorbis) + minimal.substr(58)},

@@ -222,13 +222,28 @@ test('the drop zone opens the file chooser by click, tap and keyboard', async ()
   await context.close();
 });
 
-// Waiting files say so in words; Clear empties the list, and the page takes files again.
+// Waiting files say so in words; Clear empties the list, and the page takes files again. What a
+// row says when it appears is recorded as it appears, whatever the speed of the runs after it.
 test('waiting files say so, and Clear empties the list', async () => {
   const { context, page, problems } = await openPage();
+  await page.evaluate(() => {
+    window.firstWords = [];
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const row of change.addedNodes) {
+          if (row.dataset?.file) {
+            window.firstWords.push([row.dataset.file, row.querySelector('.verdict').textContent,
+              row.querySelectorAll('pre').length]);
+          }
+        }
+      }
+    }).observe(document.getElementById('results'), { childList: true });
+  });
   await give(page, several, 'chooser');
-  assert.equal(await page.textContent('[data-file]:last-child .verdict'), 'Waiting…');
-  assert.equal(await page.locator('[data-state="waiting"] pre').count(), 0, 'no empty box for a waiting file');
   await waitForResults(page, several.length);
+  assert.deepEqual(await page.evaluate(() => window.firstWords),
+    several.map((file, index) => [path.basename(file), index === 0 ? 'Working…' : 'Waiting…', 0]),
+    'each row after the first first says it waits, with no empty box');
   await page.click('#clear');
   assert.equal(await page.locator('[data-file]').count(), 0);
   assert.equal(await page.isHidden('#results-section'), true);
@@ -325,6 +340,12 @@ test('a 1 GiB file of zeros after its last page shows its progress and ends like
   assert.equal(await page.$eval('[data-state="running"] .progress', (row) => row.getBoundingClientRect().top), 0,
     'the progress and Stop stay at the top of the window');
   assert.match(progress, /^Scanned [\d.]+ (bytes|KB|MB|GB) of 1\.07 GB$/);
+  // The page makes room for the pinned bar: at the top of the page it covers no heading.
+  const bottom = await page.$eval('[data-state="running"] .progress', (row) => row.getBoundingClientRect().bottom);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  for (const heading of ['h1', '#results-title']) {
+    assert.ok(await page.$eval(heading, (h) => h.getBoundingClientRect().top) >= bottom, `the bar covers ${heading}`);
+  }
   await waitForResults(page, 1);
   t.diagnostic(`1 GiB of zeros: page ${Date.now() - started} ms, command line ${native(big).ms.toFixed(0)} ms; ` +
     `renderer peak ${rendererPeakKiB()} KiB; progress seen: ${progress}`);
@@ -347,6 +368,7 @@ test('Stop ends a long run, leaves the file unchanged, and the next file runs', 
   await page.waitForSelector('[data-file="zeros-8GiB.ogg"][data-state="stopped"]');
   assert.equal(await stopped.locator('.verdict').textContent(), 'Stopped: the file is unchanged.');
   assert.equal(await stopped.locator('a[download], pre, .progress').count(), 0);
+  assert.equal(await stopped.locator('.again').count(), 1, 'a stopped file can run again');
   await page.waitForSelector(`[data-file="${path.basename(next)}"][data-status]`, { timeout: 60000 });
   const item = page.locator(`[data-file="${path.basename(next)}"]`);
   assert.equal(await item.locator('pre').textContent(), native(next).lines);
@@ -360,9 +382,9 @@ test('Stop ends a long run, leaves the file unchanged, and the next file runs', 
 
 // "Download all": one .zip of the patched copies, stored, each under its own name and equal byte
 // for byte to the command line's result; refused files are left out.
-async function downloadAll(page, files) {
+async function downloadAll(page, files, name = 'kestrune-patched.zip') {
   const { saved, suggested, ms } = await saveDownload(page, () => page.click('#download-all'), 'all.zip');
-  assert.equal(suggested, 'kestrune-patched.zip');
+  assert.equal(suggested, name);
   const expected = files.map((file) => ({ file, ...native(file) })).filter((result) => result.status === 0);
   return { saved, expected, ms };
 }
@@ -433,6 +455,22 @@ test('check and restore give the command line\'s lines, statuses and bytes, as c
   const differs = page.locator(`[data-file="${path.basename(patchedSample)}"]`);
   assert.match(await differs.getAttribute('class'), /\bdiffers\b/, 'the file that differs is marked');
   assert.equal(await differs.locator('.lengths').textContent(), 'stored 1:45, audio 0:03');
+  assert.equal(await page.isHidden('#download-all'), true, 'a check has nothing to download');
+  assert.equal(await page.locator('[data-action="restore"]').count(), 1, 'only the file that differs offers Restore');
+  assert.equal(await page.textContent(`[data-file="riff.ogg"] .reason`), 'Why: Not a valid ogg header.');
+  assert.equal(await page.locator('[data-file="riff.ogg"] .again').count(), 0, 'another run can\'t help it');
+
+  // The file that differs is restored from its own row, as a copy like the command line's.
+  await differs.locator('[data-action="restore"]').click();
+  await page.waitForSelector(`[data-file="${path.basename(patchedSample)}"][data-state="restored"]`);
+  assert.equal(await differs.getAttribute('data-status'), '0');
+  const link = differs.locator('a[download]');
+  const { saved } = await saveDownload(page, () => link.click(), 'restored-one.ogg');
+  assert.equal(digest(saved), native(patchedSample, 'restore').digest);
+  fs.rmSync(saved);
+  assert.equal(await page.isHidden('#download-all'), false);
+  const zip = await downloadAll(page, [], 'kestrune-restored.zip');
+  fs.rmSync(zip.saved);
 
   await page.click('#clear');
   await chooseMode(page, 'restore');
@@ -440,6 +478,8 @@ test('check and restore give the command line\'s lines, statuses and bytes, as c
   await expectLikeCommandLine(page, files, 'restore');
   assert.equal(await page.textContent('#summary'), '1 restored, 1 unchanged, 1 refused');
   assert.equal(await differs.locator('.lengths').textContent(), '1:45 → 0:03');
+  const zip2 = await downloadAll(page, [], 'kestrune-restored.zip');
+  fs.rmSync(zip2.saved);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -495,6 +535,13 @@ test('in place, the files themselves become the command line\'s, in all three mo
       assert.equal(await item.locator('a[download]').count(), 0, 'nothing to download in place');
     }
     assert.equal(await page.isHidden('#download-all'), true);
+    if (mode === 'check') {
+      // The file that differs is restored from its row, in place.
+      await page.click('[data-file="b.ogg"] [data-action="restore"]');
+      await page.waitForSelector('[data-file="b.ogg"][data-state="restored"]');
+      assert.equal(await page.getAttribute('[data-file="b.ogg"]', 'data-status'), '0');
+      assert.equal(await privateFile(page, 'b.ogg'), native(patchedSample, 'restore').digest);
+    }
     assert.deepEqual(problems, []);
     await context.close();
   }
@@ -540,20 +587,26 @@ test('a file that changed between reading and writing is left alone', async () =
   await waitForResults(page, 1);
   const item = page.locator('[data-file="a.ogg"]');
   assert.equal(await item.locator('.verdict').textContent(), 'Not written: the file changed since it was read.');
+  assert.equal(await item.locator('.again').count(), 1, 'a file that changed can run again');
   assert.equal(await item.getAttribute('data-status'), '1');
   assert.equal(await privateFile(page, 'a.ogg'), digest(sample));
   assert.deepEqual(problems, []);
   await context.close();
 });
 
-test('a row can be removed, a refused file run again, and one copy is the thing to download', async () => {
+const opus = path.join(cli, 'opus.ogg');
+
+test('a row can be removed, a refused file says why, and one copy is the thing to download', async () => {
   const { context, page, problems } = await openPage();
-  await give(page, [refused, sample], 'chooser');
-  await waitForResults(page, 2);
+  await give(page, [refused, sample, opus], 'chooser');
+  await waitForResults(page, 3);
   assert.match(await page.getAttribute(`[data-file="${path.basename(sample)}"] a[download]`, 'class'), /\bprimary\b/);
   assert.doesNotMatch(await page.getAttribute('#download-all', 'class') ?? '', /\bprimary\b/);
-  await page.click(`[data-file="riff.ogg"] .again`);
-  await page.waitForSelector('[data-file="riff.ogg"][data-status="1"] .again');
+  // The command line's standard-error reason, in words; no Run again, which can't help.
+  assert.equal(await page.textContent('[data-file="opus.ogg"] .reason'), 'Why: an Ogg Opus file, not Vorbis');
+  assert.equal(await page.textContent('[data-file="riff.ogg"] .reason'), 'Why: Not a valid ogg header.');
+  assert.equal(await page.locator('.again').count(), 0);
+  await page.click('[data-file="opus.ogg"] .remove');
   await page.click('[data-file="riff.ogg"] .remove');
   assert.equal(await page.locator('[data-file="riff.ogg"]').count(), 0);
   assert.equal(await page.textContent('#summary'), '1 patched, 0 refused');
@@ -639,8 +692,14 @@ test('screenshots at desktop and phone widths, light and dark', async () => {
       const { context, page, problems } = await openPage({ width, height, colorScheme });
       await give(page, several, 'chooser');
       await waitForResults(page, several.length);
-      for (const control of await page.locator('button:visible, #drop-zone, #modes label').all()) {
-        assert.ok((await control.boundingBox()).height >= 44, 'every control is at least 44 px high');
+      for (const control of await page.locator('button:visible, a:visible, summary:visible, #drop-zone, #modes label').all()) {
+        assert.ok((await control.boundingBox()).height >= 44, 'every control and link is at least 44 px high');
+      }
+      if (device === 'phone') {
+        // Once the run starts, its results are in view, not below the chooser.
+        const top = await page.$eval('[data-file]', (row) => row.getBoundingClientRect().top);
+        assert.ok(top >= 0 && top < height, `the first result is at ${top} px`);
+        await page.evaluate(() => window.scrollTo(0, 0));
       }
       const name = `web-${device}-${colorScheme}.png`;
       const shot = path.join(path.dirname(site), name);
