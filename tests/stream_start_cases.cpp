@@ -180,9 +180,30 @@ std::vector<start_case> stream_start_cases()
              packets_page({short_block}, last_position, 5, 4),
          0, false, unknown},
         {"JunkBetweenPages", junk_between, 0, false, unknown},
+        // A stream that begins after the headers, of another serial or of this one with its page
+        // numbers going on, begins a new link: the file is chained.
         {"StreamBeginsAfterTheHeaders",
          headers() + packets_page({filler(70)}, 0, 0, 2, other_serial) + late_start(fifty).substr(headers().size()), 0,
-         true, fifty + five_more},
+         true, unknown, true},
+        {"SameStreamBeginsAgain",
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({vorbis_id_body(rate)}, 0, 3, 2) +
+             packets_page({short_block}, last_position, 4, 4),
+         50 * rate, false, unknown, true},
+        // A page lost right before the last page loses samples even when no packet completes after it:
+        // the last page empty, or holding only the end of a packet begun on the lost page.
+        {"PageLostBeforeAnEmptyLastPage",
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({}, last_position, 4, 4), 50 * rate,
+         false, unknown},
+        {"PageLostBeforeALastPageOfATail",
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({test_tail()}, last_position, 4, 1 | 4),
+         50 * rate, false, unknown},
+        // A page at 0 after the first audio page anchors nothing: its packets count on from the page before.
+        {"PositionZeroBeforeTheLastPage",
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page(split(five_short()), 0, 3) +
+             packets_page({short_block}, last_position, 4, 4),
+         50 * rate, false, fifty + five_more + 128},
+        // An end past the six bytes that restore writes: check judges it, restore can't write it.
+        {"EndPast48Bits", late_start(std::uint64_t{1} << 48U), 0, false, (std::uint64_t{1} << 48U) + five_more},
         {"SetupHeaderCutShort",
          headers(setup_cut) + packets_page(split(five_short()), fifty, 2) + packets_page({short_block}, last_position, 3, 4),
          0, false, unknown},

@@ -24,6 +24,8 @@ struct start_case {
     // The audio's end as the tool must measure it: the position that the audio packets reach by
     // the end of the last page. Nothing where it must be unknown.
     std::optional<std::uint64_t> end;
+    // Whether a stream begins after the headers: check and restore refuse the file as chained.
+    bool chained = false;
 };
 
 inline void PrintTo(const start_case& c, std::ostream* os) { *os << c.name; }

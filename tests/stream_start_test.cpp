@@ -44,6 +44,7 @@ TEST_P(StreamStart, OneForwardReadGivesTheStartAndTheEnd)
     // A start beyond the last position is measured as it stands; the modes then take 0.
     EXPECT_EQ(span.start > test::start_case_last_position ? 0 : span.start, c.start);
     EXPECT_EQ(span.end, c.end);
+    EXPECT_EQ(span.chained, c.chained);
 }
 
 // Restore after the patch writes the audio's end where it is known, and nothing where it isn't.
@@ -56,14 +57,19 @@ TEST_P(StreamStart, RestoreAfterThePatchWritesTheAudioEnd)
 
     const auto restored = test::run_tool({"--restore", file.path()});
 
-    if (c.end) {
+    // An end past six bytes is judged by check alone.
+    if (c.end && *c.end < (std::uint64_t{1} << 48U)) {
         EXPECT_EQ(restored.status, 0) << restored.output;
         test::expect_patched_page(c.file, file.contents(), last_page_of(c.file), *c.end);
         EXPECT_EQ(test::run_tool({"--check", file.path()}).status, 0) << "a restored file agrees";
     } else {
         EXPECT_EQ(restored.status, 1);
-        EXPECT_EQ(restored.output, "Audio sample rate is 44100.\nCould not measure the audio length.\n");
+        EXPECT_EQ(restored.output, std::string("Audio sample rate is 44100.\n") +
+                                       (c.chained ? "Chained ogg files are not supported.\n"
+                                                  : "Could not measure the audio length.\n"));
         EXPECT_EQ(file.contents(), patched);
+        const auto checked = test::run_tool({"--check", file.path()});
+        EXPECT_EQ(checked.status, c.end ? 2 : 1) << checked.output;
     }
 }
 

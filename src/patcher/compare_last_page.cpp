@@ -12,9 +12,13 @@ page_plan compare_last_page(std::streambuf& file, const last_page& page, const o
 {
     const std::uint64_t stored = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
     const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end);
-    // The end must also be one that restore could write: 0 would leave the stream without a page
-    // that gives its length.
-    if (!span.end || *span.end == 0 || *span.end > max_written_granule) {
+    if (span.chained) {
+        out << message::chained;
+        return {outcome::failed, std::nullopt};
+    }
+    // An end of 0 gives no length. Check judges any other end; restore must also be able to write
+    // it, in six bytes.
+    if (!span.end || *span.end == 0 || (what == mode::restore && *span.end > max_written_granule)) {
         out << message::unmeasured;
         return {outcome::failed, std::nullopt};
     }

@@ -78,8 +78,9 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     span.long_block = headers->id.block_size[1];
 
     // Pages missing between the headers and the first audio packet, as a cutter leaves them, lose
-    // nothing that is counted; a gap after it loses samples, and neither the start nor the end
-    // would be right. A stream that begins after the headers begins a new link.
+    // nothing that is counted; a gap after it, up to and including the last page, loses samples,
+    // and neither the start nor the end would be right. A stream that begins after the headers,
+    // of this serial or another, begins a new link: the file is chained.
     bool start_found = false;
     bool end_lost = false;
     std::uint64_t samples = 0;        // since the first audio packet
@@ -94,7 +95,10 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
         } else if (packets.gaps() != *gaps_before_audio) {
             return span;  // the start, if not yet found, falls back to 0; the end is unknown
         }
-        start_found = start_found || packets.beginnings() != beginnings;
+        if (packets.beginnings() != beginnings) {
+            span.chained = true;
+            start_found = true;
+        }
         if (const auto size = block_size(bytes, *headers)) {
             if (*size == 0) {
                 end_lost = true;  // a mode the setup header lacks: its samples are unknown
@@ -114,14 +118,20 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
                     span.start = packet->page_granule - samples;
                 }
             }
-            if (packet->page != last_page) {
+            // A page at 0 ends no sample that counts, as the search for the last page holds.
+            if (packet->page != last_page && packet->page_granule != 0) {
                 anchor = packet->page_granule;
                 since_anchor = 0;
             }
         }
-        if (start_found && (until == reach::start || end_lost)) {
+        if (start_found && (until == reach::start || end_lost || span.chained)) {
             return span;
         }
+    }
+    // What the pages after the last packet hold counts too: a page lost there, or a stream begun.
+    span.chained = span.chained || packets.beginnings() != beginnings;
+    if (span.chained || (gaps_before_audio && packets.gaps() != *gaps_before_audio)) {
+        return span;
     }
     // A position so close to 2^64 that the count would carry past it is no end a page can hold.
     if (packets.finished() && !end_lost && anchor <= std::numeric_limits<std::uint64_t>::max() - since_anchor) {

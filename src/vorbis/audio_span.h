@@ -17,6 +17,7 @@ struct audio_span {
     std::uint64_t start = 0;             // the position of the stream's first sample
     std::optional<std::uint64_t> end;    // the position after its last sample; nothing when unknown
     std::uint32_t long_block = 0;        // blocksize_1, in samples; 0 when the headers don't parse
+    bool chained = false;                // a stream begins after the headers: the end is unknown
 };
 
 // Reads the stream `serial` forward from the start of the file, no further than `limit`, the end
@@ -31,12 +32,13 @@ struct audio_span {
 // that begins a stream after the headers, a first page that begins none, or headers that a
 // decoder refuses, give 0.
 //
-// The end is the position of the stream's last page with a position below the last page, plus the
-// samples of the packets completed after it up to the end of the last page; from 0 when no such
-// audio page exists. It is unknown when the pages up to the last page can't all be read in order
-// (a page that fails its checksum, bytes that are no page, a gap after the first audio packet),
-// when a packet's mode is not in the setup header, when the headers don't parse, or when the
-// count would carry the position past 64 bits.
+// The end is the position of the stream's last page with a position other than 0 below the last
+// page, plus the samples of the packets completed after it up to the end of the last page; from 0
+// when no such audio page exists. It is unknown when the pages up to the last page can't all be
+// read in order (a page that fails its checksum, bytes that are no page, a gap anywhere from the
+// first audio packet up to and including the last page), when a stream begins after the headers
+// (a chained file, `chained`), when a packet's mode is not in the setup header, when the headers
+// don't parse, or when the count would carry the position past 64 bits.
 // Leaves the stream's position unspecified.
 audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
                          reach until);
