@@ -90,14 +90,15 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     std::optional<std::uint32_t> gaps_before_audio;
     const std::uint32_t beginnings = packets.beginnings();
     while (const auto packet = packets.next(bytes, 1)) {
-        if (!gaps_before_audio) {
-            gaps_before_audio = packets.gaps();
-        } else if (packets.gaps() != *gaps_before_audio) {
-            return span;  // the start, if not yet found, falls back to 0; the end is unknown
-        }
+        // A new link restarts the page numbers: it is told first.
         if (packets.beginnings() != beginnings) {
             span.chained = true;
             start_found = true;
+        }
+        if (!gaps_before_audio) {
+            gaps_before_audio = packets.gaps();
+        } else if (packets.gaps() != *gaps_before_audio && !span.chained) {
+            return span;  // the start, if not yet found, falls back to 0; the end is unknown
         }
         if (const auto size = block_size(bytes, *headers)) {
             if (*size == 0) {
