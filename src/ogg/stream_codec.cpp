@@ -1,6 +1,7 @@
 #include "ogg/stream_codec.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace kestrune {
@@ -16,12 +17,13 @@ stream_codec codec_of(std::span<const std::uint8_t> packet)
         {"\x7f" "FLAC", stream_codec::flac},   {"Speex   ", stream_codec::speex},
         {"\x80theora", stream_codec::theora},
     };
-    for (const auto& s : signatures) {
-        if (packet.size() >= s.bytes.size() &&
-            std::equal(s.bytes.begin(), s.bytes.end(), packet.begin(),
-                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-            return s.codec;
-        }
+    const auto found = std::find_if(std::begin(signatures), std::end(signatures), [&](const signature& s) {
+        return packet.size() >= s.bytes.size() &&
+               std::equal(s.bytes.begin(), s.bytes.end(), packet.begin(),
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    });
+    if (found != std::end(signatures)) {
+        return found->codec;
     }
     return stream_codec::unknown;
 }

@@ -32,7 +32,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
     // walk comes back to it.
     struct level {
         std::unique_ptr<folder_handle> handle;
-        file_id id;
+        file_id id;  // cppcheck-suppress unusedStructMember ; compared when the level is reopened
         std::vector<folder_entry> entries;
         std::size_t path_length;
     };

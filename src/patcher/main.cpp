@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
 #ifdef SIGPIPE
     // A closed pipe must fail the write, so that the run stops and says so, instead of ending it
     // unseen by a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
     const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // How far a long run has come, on a terminal only, once it has taken a second.

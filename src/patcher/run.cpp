@@ -189,6 +189,8 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         if (output_lost) {
             return lost();
         }
+        // `handle` counts the files as the walk visits them.
+        // cppcheck-suppress knownConditionTrueFalse
         if (done == done_before) {
             if (progress != nullptr) {
                 progress->clear();

@@ -69,7 +69,7 @@ std::streamsize file_handle::xsputn(const char* bytes, std::streamsize count)
     return count;
 }
 
-file_handle::pos_type file_handle::seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode)
+file_handle::pos_type file_handle::seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode /*which*/)
 {
     if (from == std::ios_base::beg) {
         return seek(offset);
@@ -81,7 +81,7 @@ file_handle::pos_type file_handle::seekoff(off_type offset, std::ios_base::seekd
     return end < 0 ? pos_type(off_type(-1)) : seek(end + offset);
 }
 
-file_handle::pos_type file_handle::seekpos(pos_type position, std::ios_base::openmode)
+file_handle::pos_type file_handle::seekpos(pos_type position, std::ios_base::openmode /*which*/)
 {
     return seek(off_type(position));
 }

@@ -48,8 +48,8 @@ protected:
     int_type underflow() override;
     std::streamsize xsgetn(char* bytes, std::streamsize count) override;
     std::streamsize xsputn(const char* bytes, std::streamsize count) override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override;
-    pos_type seekpos(pos_type position, std::ios_base::openmode) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode /*which*/) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode /*which*/) override;
 
 private:
     struct native;  // the handle, the folder and name it was opened by
@@ -64,7 +64,7 @@ private:
     [[nodiscard]] std::int64_t tell() const { return position_ + (gptr() - eback()); }
     pos_type seek(std::int64_t target);
 
-    static constexpr std::int64_t buffer_size = 64 * 1024;
+    static constexpr std::int64_t buffer_size = std::int64_t{64} * 1024;
     std::unique_ptr<native> native_;
     file_access access_;
     std::int64_t position_ = 0;  // the offset of the get area's first byte, or of the next read

@@ -62,13 +62,13 @@ folder_handle::~folder_handle() = default;
 
 std::unique_ptr<folder_handle> folder_handle::open(const std::filesystem::path& path, std::error_code& error)
 {
-    auto handle = std::make_unique<native>();
-    file_id id;
-    handle->descriptor = open_folder_at(AT_FDCWD, path.c_str(), true, id, error);
-    if (handle->descriptor < 0) {
+    auto opened = std::make_unique<native>();
+    file_id opened_id;
+    opened->descriptor = open_folder_at(AT_FDCWD, path.c_str(), true, opened_id, error);
+    if (opened->descriptor < 0) {
         return nullptr;
     }
-    return std::unique_ptr<folder_handle>(new folder_handle(std::move(handle), id));
+    return std::unique_ptr<folder_handle>(new folder_handle(std::move(opened), opened_id));
 }
 
 bool folder_handle::list(std::vector<folder_entry>& entries, std::error_code& error) const
@@ -127,32 +127,32 @@ bool folder_handle::list(std::vector<folder_entry>& entries, std::error_code& er
 
 std::unique_ptr<folder_handle> folder_handle::open_folder(const folder_entry& entry, std::error_code& error) const
 {
-    auto handle = std::make_unique<native>();
-    file_id id;
-    handle->descriptor = open_folder_at(native_->descriptor, entry.name.c_str(), false, id, error);
-    if (handle->descriptor < 0) {
+    auto opened = std::make_unique<native>();
+    file_id opened_id;
+    opened->descriptor = open_folder_at(native_->descriptor, entry.name.c_str(), false, opened_id, error);
+    if (opened->descriptor < 0) {
         return nullptr;
     }
-    if (id != entry.id) {
+    if (opened_id != entry.id) {
         error = file_error::moved;
         return nullptr;
     }
-    return std::unique_ptr<folder_handle>(new folder_handle(std::move(handle), id));
+    return std::unique_ptr<folder_handle>(new folder_handle(std::move(opened), opened_id));
 }
 
 std::unique_ptr<folder_handle> folder_handle::open_parent(file_id parent, std::error_code& error) const
 {
-    auto handle = std::make_unique<native>();
-    file_id id;
-    handle->descriptor = open_folder_at(native_->descriptor, "..", false, id, error);
-    if (handle->descriptor < 0) {
+    auto opened = std::make_unique<native>();
+    file_id opened_id;
+    opened->descriptor = open_folder_at(native_->descriptor, "..", false, opened_id, error);
+    if (opened->descriptor < 0) {
         return nullptr;
     }
-    if (id != parent) {
+    if (opened_id != parent) {
         error = file_error::moved;
         return nullptr;
     }
-    return std::unique_ptr<folder_handle>(new folder_handle(std::move(handle), id));
+    return std::unique_ptr<folder_handle>(new folder_handle(std::move(opened), opened_id));
 }
 
 }  // namespace kestrune

@@ -58,9 +58,9 @@ folder_handle::~folder_handle() = default;
 
 std::unique_ptr<folder_handle> folder_handle::open(const std::filesystem::path& path, std::error_code& error)
 {
-    file_id id;
-    auto handle = open_folder_at(path.native(), true, id, error);
-    return handle ? std::unique_ptr<folder_handle>(new folder_handle(std::move(handle), id)) : nullptr;
+    file_id opened_id;
+    auto opened = open_folder_at(path.native(), true, opened_id, error);
+    return opened ? std::unique_ptr<folder_handle>(new folder_handle(std::move(opened), opened_id)) : nullptr;
 }
 
 bool folder_handle::list(std::vector<folder_entry>& entries, std::error_code& error) const
@@ -96,9 +96,9 @@ std::unique_ptr<folder_handle> folder_handle::open_folder(const folder_entry& en
 {
     // The listing gives no ids: a folder that is now a reparse point is refused on opening, and
     // the folders above can't have moved.
-    file_id id;
-    auto handle = open_folder_at(native_->path + L"\\" + entry.name.native(), false, id, error);
-    return handle ? std::unique_ptr<folder_handle>(new folder_handle(std::move(handle), id)) : nullptr;
+    file_id opened_id;
+    auto opened = open_folder_at(native_->path + L"\\" + entry.name.native(), false, opened_id, error);
+    return opened ? std::unique_ptr<folder_handle>(new folder_handle(std::move(opened), opened_id)) : nullptr;
 }
 
 std::unique_ptr<folder_handle> folder_handle::open_parent(file_id, std::error_code& error) const
