@@ -15,9 +15,10 @@ set(rate_line "Audio sample rate is 44100.")
 set(patched_line "Ogg file patched with aproximate length of 105 seconds.")
 
 # kestrune_cli_case(<name> <status> <output lines> [INPUT <file> [NAME <name>] [EXPECTED_FILE <file>]]
-#                   [ARG <argument>] [FIFO <name>] [MORE_ARGS <argument>...])
+#                   [ARG <argument>] [FIFO <name>] [MORE_ARGS <argument>...] [ERROR <line>])
+# An output of "-" is none at all; ERROR, when given, is standard error's first line.
 function(kestrune_cli_case name status output)
-    cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;NAME;EXPECTED_FILE;ARG;FIFO" "MORE_ARGS")
+    cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;NAME;EXPECTED_FILE;ARG;FIFO;ERROR" "MORE_ARGS")
     string(REPLACE ";" "|" lines "${output}")
     set(defines -DTOOL=$<TARGET_FILE:kestrune> -DWORK_DIR=${cli_work}/${name} -DEXPECTED_STATUS=${status}
         "-DEXPECTED_OUTPUT=${lines}" ${emulator_define})
@@ -32,6 +33,9 @@ function(kestrune_cli_case name status output)
             list(APPEND defines "-D${option}=${case_${option}}")
         endif()
     endforeach()
+    if(DEFINED case_ERROR)
+        list(APPEND defines "-DEXPECTED_ERROR=${case_ERROR}")
+    endif()
     if(DEFINED case_MORE_ARGS)
         string(REPLACE ";" "|" more "${case_MORE_ARGS}")
         list(APPEND defines "-DMORE_ARGS=${more}")
@@ -48,11 +52,17 @@ kestrune_cli_case(options_end 0 "${rate_line};Old song length:3 seconds.;${patch
     ARG -- INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME --help
     EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
 kestrune_cli_case(missing_file 1 "Could not open file." ARG no-such-file.ogg)
-kestrune_cli_case(directory 1 "Could not open file." ARG .)
+kestrune_cli_case(directory 1 "Could not open file." ARG .
+    ERROR "kestrune: .: Is a directory (use -r to search it)")
+# A mistyped option refuses the whole command line before any file is opened: the file is unchanged.
+kestrune_cli_case(unknown_option 1 "-" ARG --restor INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg
+    MORE_ARGS -r ERROR "kestrune: unknown option '--restor'\; did you mean '--restore'?")
+kestrune_cli_case(mode_without_file 1 "-" ARG --restore MORE_ARGS -r ERROR "kestrune: no file or folder given")
 kestrune_cli_case(twenty_bytes 1 "Could not read ogg header." INPUT ${cli_data}/twenty-bytes.ogg)
 kestrune_cli_case(riff 1 "Not a valid ogg header." INPUT ${cli_data}/riff.ogg)
 # An Opus file named .ogg: refused as before on standard output; standard error names the codec.
-kestrune_cli_case(opus 1 "Not a valid ogg header." INPUT ${cli_data}/opus.ogg)
+kestrune_cli_case(opus 1 "Not a valid ogg header." INPUT ${cli_data}/opus.ogg
+    ERROR "kestrune: opus.ogg: an Ogg Opus file, not Vorbis")
 kestrune_cli_case(vorbis_version_1 1 "Not a valid ogg-vorbis header." INPUT ${cli_data}/vorbis-version-1.ogg)
 kestrune_cli_case(first_page_only 1 "${rate_line};Could not find last ogg page." INPUT ${cli_data}/first-page-only.ogg)
 # A page start in the last bytes, whose header would run past the end, is no page.
