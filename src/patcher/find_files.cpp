@@ -38,6 +38,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
     };
     std::vector<level> levels;
     std::size_t held = 0;
+    std::size_t first_held = 0;  // the levels from here down hold their handles, those above not
     // The shown path of the folder being walked, grown and cut as the walk goes down and up.
     auto shown = path.native();
     const auto join = [&](const std::filesystem::path& name) {
@@ -62,8 +63,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         }));
         if (held == folder_handle::max_held) {
             // The highest level still holding its handle lets it go.
-            const auto oldest = std::find_if(levels.begin(), levels.end(), [](const level& l) { return l.handle != nullptr; });
-            oldest->handle.reset();
+            levels[first_held++].handle.reset();
             --held;
         }
         const file_id id = handle->id();
@@ -95,6 +95,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
                 return;
             }
             levels.back().handle = std::move(parent);
+            first_held = levels.size() - 1;
             ++held;
             continue;
         }
