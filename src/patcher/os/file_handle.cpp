@@ -44,7 +44,7 @@ std::streamsize file_handle::xsgetn(char* bytes, std::streamsize count)
                 break;
             }
             position_ += got;
-            done += got;
+            done += static_cast<std::streamsize>(got);  // at most what was asked
             continue;
         }
         if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
