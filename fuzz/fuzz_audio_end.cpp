@@ -57,7 +57,9 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
     bool overflow = false;
     long offset = 0;
     ogg_page page;
-    while (!irregular && !result.chained && !lost) {
+    // A hole or an unknown mode loses the count, but the pages are read on: a new link after it
+    // makes the file chained all the same.
+    while (!irregular && !result.chained) {
         const int got = ogg_sync_pageout(&sync, &page);
         if (got == 0) {
             break;
@@ -97,7 +99,7 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
         }
         const bool last = at == last_page;
         ogg_packet packet;
-        for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+        for (int out; !lost && (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
             if (out < 0) {
                 // A hole: among the headers or after the first audio packet, it loses what counts.
                 if (headers < 3 || counting) {
@@ -107,7 +109,7 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
                 continue;
             }
             if (headers < 3) {
-                if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) {
+                if (lost || vorbis_synthesis_headerin(&info, &comment, &packet) != 0) {
                     irregular = true;
                     break;
                 }

@@ -193,6 +193,11 @@ std::vector<start_case> stream_start_cases()
          headers() + packets_page(split(five_short()), fifty, 2) + packets_page({vorbis_id_body(rate)}, 0, 0, 2) +
              packets_page({short_block}, last_position, 1, 4),
          50 * rate, false, unknown, true},
+        // A new link is told even after a page lost before it, which the count stops at.
+        {"StreamBeginsAfterAGap",
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({test_tail(), short_block}, fifty + 384, 4, 1) +
+             packets_page({filler(70)}, 0, 0, 2, other_serial) + packets_page({short_block}, last_position, 5, 4),
+         50 * rate, false, unknown, true},
         // A page lost right before the last page loses samples even when no packet completes after it:
         // the last page empty, or holding only the end of a packet begun on the lost page.
         {"PageLostBeforeAnEmptyLastPage",

@@ -80,9 +80,11 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     // Pages missing between the headers and the first audio packet, as a cutter leaves them, lose
     // nothing that is counted; a gap after it, up to and including the last page, loses samples,
     // and neither the start nor the end would be right. A stream that begins after the headers,
-    // of this serial or another, begins a new link: the file is chained.
+    // of this serial or another, begins a new link: the file is chained, which is told before
+    // anything else that makes the end unknown, so after a gap the read goes on, counting nothing.
     bool start_found = false;
-    bool end_lost = false;
+    bool gap = false;
+    bool end_lost = false;            // a packet's mode is not in the setup header
     std::uint64_t samples = 0;        // since the first audio packet
     std::uint64_t since_anchor = 0;   // since the latest page with a position below the last page
     std::uint64_t anchor = 0;         // that page's position; 0 before the first
@@ -90,19 +92,23 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     std::optional<std::uint32_t> gaps_before_audio;
     const std::uint32_t beginnings = packets.beginnings();
     while (const auto packet = packets.next(bytes, 1)) {
-        // A new link restarts the page numbers: it is told first.
-        if (packets.beginnings() != beginnings) {
-            span.chained = true;
-            start_found = true;
-        }
+        // Either makes the start, if not yet found, fall back to 0.
+        span.chained = packets.beginnings() != beginnings;
         if (!gaps_before_audio) {
             gaps_before_audio = packets.gaps();
-        } else if (packets.gaps() != *gaps_before_audio && !span.chained) {
-            return span;  // the start, if not yet found, falls back to 0; the end is unknown
+        } else {
+            gap = packets.gaps() != *gaps_before_audio;
+        }
+        start_found = start_found || span.chained || gap;
+        if (span.chained || (start_found && until == reach::start)) {
+            return span;
+        }
+        if (gap) {
+            continue;
         }
         if (const auto size = block_size(bytes, *headers)) {
             if (*size == 0) {
-                end_lost = true;  // a mode the setup header lacks: its samples are unknown
+                end_lost = true;  // its samples are unknown
             } else {
                 const std::uint64_t added = previous ? (*previous + *size) / 4 : 0;
                 samples += added;
@@ -125,12 +131,12 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
                 since_anchor = 0;
             }
         }
-        if (start_found && (until == reach::start || end_lost || span.chained)) {
+        if (start_found && until == reach::start) {
             return span;
         }
     }
     // What the pages after the last packet hold counts too: a page lost there, or a stream begun.
-    span.chained = span.chained || packets.beginnings() != beginnings;
+    span.chained = packets.beginnings() != beginnings;
     if (span.chained || (gaps_before_audio && packets.gaps() != *gaps_before_audio)) {
         return span;
     }
