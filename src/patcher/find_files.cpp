@@ -37,7 +37,6 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         std::size_t path_length;
     };
     std::vector<level> levels;
-    std::size_t held = 0;
     std::size_t first_held = 0;  // the levels from here down hold their handles, those above not
     // The shown path of the folder being walked, grown and cut as the walk goes down and up.
     auto shown = path.native();
@@ -61,14 +60,12 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         listed += static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
             return e.kind == entry_kind::other && is_ogg_name(e.name);
         }));
-        if (held == folder_handle::max_held) {
+        if (levels.size() - first_held == folder_handle::max_held) {
             // The highest level still holding its handle lets it go.
             levels[first_held++].handle.reset();
-            --held;
         }
         const file_id id = handle->id();
         levels.push_back({std::move(handle), id, std::move(entries), shown.size()});
-        ++held;
         return true;
     };
 
@@ -82,7 +79,6 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
             // Back up: the level above is reopened through ".." if it let its handle go.
             auto finished = std::move(levels.back());
             levels.pop_back();
-            --held;
             if (levels.empty() || levels.back().handle) {
                 continue;
             }
@@ -96,7 +92,6 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
             }
             levels.back().handle = std::move(parent);
             first_held = levels.size() - 1;
-            ++held;
             continue;
         }
         const folder_entry entry = std::move(bottom.entries.back());
