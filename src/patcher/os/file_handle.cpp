@@ -6,6 +6,19 @@
 
 namespace kestrune {
 
+bool file_handle::reopen_for_writing(std::error_code& error)
+{
+    if (writable()) {
+        return true;
+    }
+    if (!reopen_handle(error)) {
+        return false;
+    }
+    access_ = file_access::read_write;
+    setg(nullptr, nullptr, nullptr);
+    return true;
+}
+
 file_handle::int_type file_handle::underflow()
 {
     if (gptr() < egptr()) {

@@ -56,6 +56,9 @@ private:
 
     file_handle(std::unique_ptr<native> handle, file_access access);
 
+    // Opens the file again for reading and writing and goes on through the new handle, only if it
+    // is the very file opened first; false, with the reason, otherwise.
+    bool reopen_handle(std::error_code& error);
     // Reads up to `count` bytes at `offset`: the count read, 0 at the end, -1 on failure.
     std::int64_t read_at(std::int64_t offset, char* bytes, std::int64_t count);
     // Writes all `count` bytes at `offset`; false on failure.

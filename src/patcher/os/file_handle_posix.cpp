@@ -84,11 +84,9 @@ file_handle::file_handle(std::unique_ptr<native> handle, file_access access)
 
 file_handle::~file_handle() = default;
 
-bool file_handle::reopen_for_writing(std::error_code& error)
+bool file_handle::reopen_handle(std::error_code& error)
 {
-    if (writable()) {
-        return true;
-    }
+    // The same name, opened again, must still lead to the same device and inode.
     file_id id;
     const int descriptor = open_regular(native_->folder, native_->name, file_access::read_write, id, error);
     if (descriptor < 0) {
@@ -101,8 +99,6 @@ bool file_handle::reopen_for_writing(std::error_code& error)
     }
     ::close(native_->descriptor);
     native_->descriptor = descriptor;
-    access_ = file_access::read_write;
-    setg(nullptr, nullptr, nullptr);
     return true;
 }
 

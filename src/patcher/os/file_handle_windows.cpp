@@ -80,11 +80,8 @@ file_handle::file_handle(std::unique_ptr<native> handle, file_access access)
 
 file_handle::~file_handle() = default;
 
-bool file_handle::reopen_for_writing(std::error_code& error)
+bool file_handle::reopen_handle(std::error_code& error)
 {
-    if (writable()) {
-        return true;
-    }
     // ReOpenFile opens the very file the handle is open on, whatever its name now leads to.
     const HANDLE again = ReOpenFile(native_->handle, rights(file_access::read_write), share_all, 0);
     if (again == INVALID_HANDLE_VALUE) {
@@ -93,8 +90,6 @@ bool file_handle::reopen_for_writing(std::error_code& error)
     }
     CloseHandle(native_->handle);
     native_->handle = again;
-    access_ = file_access::read_write;
-    setg(nullptr, nullptr, nullptr);
     return true;
 }
 
