@@ -231,9 +231,7 @@ function finish(job, outcome, written) {
   const notWritten = written !== null && written !== 'written';
   item.querySelector('.progress')?.remove();
   document.documentElement.style.removeProperty('--pinned');
-  for (const old of item.querySelectorAll('details, a[download], .again, .reason, [data-action]')) old.remove();
-  lengths.textContent = '';
-  item.classList.remove('differs');
+  clearResult(job);
   if (outcome.stopped) {
     job.state = 'stopped';
     delete item.dataset.status;
@@ -275,19 +273,27 @@ function finish(job, outcome, written) {
   verdict.textContent = VERDICTS[key] + (written === 'written' ? ' The file itself was changed.' : '');
   // Another run can help only a stopped file, or one that changed while it was read.
   if (job.state === 'stopped' || written === 'changed') {
-    verdict.after(rowButton(job, 'again', 'Run again', 'Run ' + job.name + ' again', () => runAgain(job)));
+    verdict.after(rowButton('again', 'Run again', 'Run ' + job.name + ' again', () => runAgain(job)));
   }
   // A file that differs can be restored from its own row: in place where the page has its
   // handle, else as a copy.
   if (job.state === 'differs') {
-    const restore = rowButton(job, 'restore-one', 'Restore', 'Restore ' + job.name, () => restoreOne(job));
+    const restore = rowButton('restore-one', 'Restore', 'Restore ' + job.name, () => restoreOne(job));
     restore.dataset.action = 'restore';
     verdict.after(restore);
   }
   item.dataset.state = job.state;
 }
 
-function rowButton(job, className, text, label, action) {
+// Empties what a run showed in the row: its lengths, mark, reason, lines, link and buttons.
+function clearResult(job) {
+  const { item, lengths } = job.view;
+  for (const old of item.querySelectorAll('details, a[download], .again, .reason, [data-action]')) old.remove();
+  lengths.textContent = '';
+  item.classList.remove('differs');
+}
+
+function rowButton(className, text, label, action) {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = className;
@@ -506,9 +512,7 @@ async function runAgain(job, mode = currentMode()) {
   job.progress = null;
   job.view.item.dataset.state = 'waiting';
   delete job.view.item.dataset.status;
-  job.view.item.classList.remove('differs');
-  for (const old of job.view.item.querySelectorAll('details, a[download], .again, .reason, [data-action]')) old.remove();
-  job.view.lengths.textContent = '';
+  clearResult(job);
   job.view.verdict.textContent = 'Waiting…';
   updateSummary();
   runQueue();
