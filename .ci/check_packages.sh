@@ -71,9 +71,9 @@ check_deb() {
 
 echo "-- the .deb and .tar.gz"
 (cd "$native" && cpack --config CPackConfig.cmake >/dev/null)
-test -f "$native/kestrune-${version}-Linux.tar.gz"
+test -f "$native/kestrune-${version}-linux-$(uname -m).tar.gz"
 check_deb "$native/kestrune_${version}_$(dpkg --print-architecture).deb" "$(dpkg --print-architecture)"
-ls -l "$native/kestrune-${version}-Linux.tar.gz"
+ls -l "$native/kestrune-${version}-linux-$(uname -m).tar.gz"
 
 if [ -n "$arm64" ]; then
     echo "-- the arm64 .deb from the aarch64 cross build, its binary under qemu"

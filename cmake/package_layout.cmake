@@ -29,8 +29,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}\n")
     execute_process(COMMAND gzip -9n "${doc}/changelog")
 
+    # Its mode is set, not copied: a checkout made under umask 077 has it 600.
     file(COPY "${CMAKE_CURRENT_LIST_DIR}/debian-overrides/${CPACK_PACKAGE_NAME}"
-        DESTINATION "${usr}/share/lintian/overrides")
+        DESTINATION "${usr}/share/lintian/overrides"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
     file(GLOB_RECURSE files "${stage}/*")
     foreach(file IN LISTS files)

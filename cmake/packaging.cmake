@@ -26,6 +26,8 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR "TGZ;DEB")
     string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" processor)
+    # kestrune-<version>-linux-x86_64.tar.gz, kestrune-<version>-linux-aarch64.tar.gz
+    string(TOLOWER "${CMAKE_SYSTEM_NAME}-${processor}" CPACK_SYSTEM_NAME)
     if(processor MATCHES "^(x86_64|amd64)$")
         set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
     elseif(processor MATCHES "^(i[3-6]86|x86)$")
