@@ -56,6 +56,10 @@ build x86_64
 version=$(project VERSION)
 home=$(project HOMEPAGE_URL)
 name=kestrune-$version
+if ! grep -q "^## \[$version\] - " CHANGELOG.md; then
+    echo "release.sh: CHANGELOG.md has no section for $version" >&2
+    exit 1
+fi
 
 echo "-- $name.tar.gz, the sources" >&2
 git -c tar.umask=022 archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name.tar.gz"
