@@ -15,6 +15,10 @@ cd "$(dirname "$0")/.."
 release=$(cd "$1" && pwd)
 version=$2
 schemas=${KESTRUNE_SCHEMAS:-$(pwd)/../shared/release/schemas}
+if [ ! -f "$schemas/scoop.schema.json" ]; then
+    echo "check_release.sh: no manifest schemas in $schemas; .ci/fetch_schemas.sh $schemas downloads them" >&2
+    exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 song=tests/data/oggenc-44100-stereo-3s.ogg
