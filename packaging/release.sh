@@ -17,6 +17,8 @@ if [ $# -ne 1 ]; then
 fi
 umask 022
 export TZ=UTC LC_ALL=C.UTF-8
+# Flags and toolchains from the caller's environment would change the binaries.
+unset CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_TOOLCHAIN_FILE CMAKE_PREFIX_PATH CMAKE_GENERATOR
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
