@@ -54,7 +54,7 @@ project() {
     sed -n "s/^CMAKE_PROJECT_$1:STATIC=//p" "$work/x86_64/CMakeCache.txt"
 }
 
-build x86_64
+build x86_64 -DCMAKE_CXX_COMPILER=g++
 version=$(project VERSION)
 home=$(project HOMEPAGE_URL)
 name=kestrune-$version
