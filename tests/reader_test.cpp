@@ -275,7 +275,7 @@ struct decoded_case {
     std::size_t after;   // and after it
 };
 
-// What a decoder that trusts the last page's position plays after the patch; README.md and the
+// What a decoder that trusts the last page's position plays after the patch; doc/guide.md and the
 // manual page quote these counts. The audio is untouched: the samples both runs give are the same.
 // Shorter than 105 s, the last block is no longer trimmed and the encoder's padding comes back;
 // longer, the last page's samples beyond the new position are dropped.

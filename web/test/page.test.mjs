@@ -255,14 +255,14 @@ test('waiting files say so, and Clear empties the list', async () => {
   await context.close();
 });
 
-// The site sends the policy of the page's <meta> to the worker as well, in the headers README.md
+// The site sends the policy of the page's <meta> to the worker as well, in the headers the guide
 // gives, and every request the page makes is served.
-test('the site is served with the headers README.md gives, and every request succeeds', async () => {
-  const readme = fs.readFileSync(path.join(project, 'README.md'), 'utf8');
+test('the site is served with the headers the guide gives, and every request succeeds', async () => {
+  const guide = fs.readFileSync(path.join(project, 'doc', 'guide.md'), 'utf8');
   for (const [name, value] of Object.entries(HEADERS)) {
-    assert.ok(readme.includes(`${name}: ${value}`), `README.md gives ${name}: ${value}`);
+    assert.ok(guide.includes(`${name}: ${value}`), `doc/guide.md gives ${name}: ${value}`);
   }
-  assert.ok(readme.includes(`application/wasm`), 'README.md gives the .wasm type');
+  assert.ok(guide.includes(`application/wasm`), 'doc/guide.md gives the .wasm type');
   const from = server.requests.length;
   const { context, page, problems } = await openPage();
   const meta = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');

@@ -1,5 +1,5 @@
 // A static file server for the test: serves one folder on 127.0.0.1 at a free port, and nothing
-// else, with the response headers that README.md asks a host to send. Resolves to
+// else, with the response headers that doc/guide.md asks a host to send. Resolves to
 // { url, close, requests }, where requests lists each request's path and status.
 import http from 'node:http';
 import fs from 'node:fs';
