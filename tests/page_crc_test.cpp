@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ogg/page_crc.h"
+#include "ogg/page_crc_fold.h"
 #include "ogg_builder.h"
 
 namespace {
@@ -123,6 +124,47 @@ TEST(PageCrcMultiply, AgreesWithShiftAndAdd)
             EXPECT_EQ(kestrune::page_crc_multiply(a, b), slow(a, b)) << std::hex << a << " " << b;
         }
     }
+}
+
+// Each path this processor can run gives the portable register: on every length up to 300 bytes,
+// where the folding paths switch between tables, four-block and one-block folding and a tail, at
+// every alignment, from several registers, and on a page of the largest size. Under qemu the
+// aarch64 build runs the PMULL path; s390x has only the portable one.
+TEST(PageCrcPaths, EveryPathAgreesWithTheTables)
+{
+    const std::string data = test::filler(255 * 255 + 282 + 16, 21);
+    int hardware = 0;
+    for (const auto& path : kestrune::page_crc_paths()) {
+        if (!path.available) {
+            continue;
+        }
+        hardware += std::string_view(path.name) == "portable" ? 0 : 1;
+        for (std::size_t offset = 0; offset < 16; ++offset) {
+            for (std::size_t length = 0; length <= 300; ++length) {
+                const auto piece = bytes_of(std::string_view(data).substr(offset, length));
+                for (const std::uint32_t crc : {0U, 0xFFFFFFFFU, 0x1EDC6F41U}) {
+                    ASSERT_EQ(path.update(crc, piece), kestrune::page_crc_update(crc, piece))
+                        << path.name << ": offset " << offset << ", length " << length << ", register " << std::hex << crc;
+                }
+            }
+        }
+        for (std::size_t offset = 0; offset < 16; offset += 5) {
+            const auto page = bytes_of(std::string_view(data).substr(offset, 255 * 255 + 282));
+            EXPECT_EQ(path.update(0x89A1897FU, page), kestrune::page_crc_update(0x89A1897FU, page)) << path.name << " " << offset;
+        }
+    }
+    EXPECT_EQ(kestrune::page_crc_update_fast(0, bytes_of("123456789")), 0x89A1897FU);
+    RecordProperty("hardware_paths", hardware);
+}
+
+// The folding constants are x^n modulo the generator: x^32 is the generator's low terms, and
+// x^(a+b) is the product of x^a and x^b.
+TEST(PageCrcFold, ConstantsArePowersOfX)
+{
+    EXPECT_EQ(kestrune::page_crc_x_power(31), 0x80000000U);
+    EXPECT_EQ(kestrune::page_crc_x_power(32), kestrune::page_crc_polynomial);
+    EXPECT_EQ(kestrune::page_crc_x_power(576),
+              kestrune::page_crc_multiply(kestrune::page_crc_x_power(512), kestrune::page_crc_x_power(64)));
 }
 
 }  // namespace

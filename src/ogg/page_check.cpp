@@ -6,6 +6,7 @@
 
 #include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
+#include "ogg/page_crc_fold.h"
 
 namespace kestrune {
 
@@ -66,7 +67,7 @@ std::uint32_t stored_crc(std::span<const std::uint8_t> header)
 bool page_verifies(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body)
 {
     const auto table = header.subspan(segment_count_offset);
-    return page_crc_update(page_crc_update(fixed_header_crc(header), table), body) == stored_crc(header);
+    return page_crc_update_fast(page_crc_update_fast(fixed_header_crc(header), table), body) == stored_crc(header);
 }
 
 }  // namespace kestrune

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The cost of --check a byte, the checksum's share of it, on two 10-minute files made by sox and
+# oggenc: the lowest quality (-q -1, mono) and a high one (-q 6, stereo). For each, the
+# instructions a byte under callgrind with the checksum the processor runs fastest and with the
+# portable one (KESTRUNE_CRC=portable). Usage: bench/check_speed.sh [build-dir]
+# Needs sox, oggenc (vorbis-tools), valgrind and bc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+cmake -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target kestrune >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# instructions FILE [ENV...]: what `kestrune --check FILE` executes.
+instructions() {
+    local file=$1
+    shift
+    { env "$@" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/kestrune" --check "$file" 2>&1 || true; } |
+        sed -n 's/.*Collected : //p' | tr -d ,
+}
+
+echo "| file | kb/s | instructions a byte | portable checksum | ratio |"
+echo "|---|---|---|---|---|"
+for spec in "lowest:1:-1" "high:2:6"; do
+    IFS=: read -r name channels quality <<<"$spec"
+    sox -n -r 44100 -c "$channels" -b 16 "$work/$name.wav" synth 600 pinknoise vol 0.3
+    oggenc -Q -q "$quality" -o "$work/$name.ogg" "$work/$name.wav"
+    size=$(stat -c %s "$work/$name.ogg")
+    fast=$(instructions "$work/$name.ogg")
+    portable=$(instructions "$work/$name.ogg" KESTRUNE_CRC=portable)
+    echo "| 10 min, oggenc -q $quality, $channels channel(s) | $((size * 8 / 600 / 1000)) |" \
+        "$(echo "scale=2; $fast / $size" | bc) | $(echo "scale=2; $portable / $size" | bc) |" \
+        "$(echo "scale=2; $fast / $portable" | bc) |"
+done
