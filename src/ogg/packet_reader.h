@@ -42,6 +42,9 @@ public:
     template <typename Take, typename Drop>
     std::optional<packet> next_segments(Take take, Drop drop);
 
+    // The next packet with its first byte in `first`, or -1 for an empty packet; nothing is kept.
+    std::optional<packet> next_first_byte(int& first);
+
     // The gaps met in the stream's page sequence numbers so far.
     [[nodiscard]] std::uint32_t gaps() const { return gaps_; }
     // The pages read so far that begin a stream, of any stream.
@@ -131,6 +134,18 @@ inline std::optional<packet_reader::packet> packet_reader::next(std::vector<std:
             bytes.insert(bytes.end(), segment.begin(), segment.begin() + static_cast<std::ptrdiff_t>(kept));
         },
         [&] { bytes.clear(); });
+}
+
+inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& first)
+{
+    first = -1;
+    return next_segments(
+        [&](std::span<const std::uint8_t> segment) {
+            if (first < 0 && !segment.empty()) {
+                first = segment[0];
+            }
+        },
+        [&] { first = -1; });
 }
 
 }  // namespace kestrune

@@ -53,13 +53,13 @@ std::optional<stream_headers> read_headers(packet_reader& packets, std::vector<s
 // ilog(modes - 1) bits choose a mode, whose block flag chooses the size. 0 for a mode that the
 // setup header lacks; nothing for a packet that is no audio packet (empty, or its first bit 1),
 // which decoders pass over.
-std::optional<std::uint32_t> block_size(std::span<const std::uint8_t> packet, const stream_headers& headers)
+std::optional<std::uint32_t> block_size(int first, const stream_headers& headers)
 {
-    if (packet.empty() || (packet[0] & 1U) != 0) {
+    if (first < 0 || (static_cast<unsigned>(first) & 1U) != 0) {
         return std::nullopt;
     }
     const auto mode_bits = ilog(static_cast<std::uint32_t>(headers.modes.size() - 1));
-    const std::uint32_t mode = (packet[0] >> 1U) & ((1U << mode_bits) - 1U);
+    const std::uint32_t mode = (static_cast<unsigned>(first) >> 1U) & ((1U << mode_bits) - 1U);
     return mode < headers.modes.size() ? headers.id.block_size[headers.modes[mode]] : 0;
 }
 
@@ -91,7 +91,8 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     std::optional<std::uint32_t> previous;
     std::optional<std::uint32_t> gaps_before_audio;
     const std::uint32_t beginnings = packets.beginnings();
-    while (const auto packet = packets.next(bytes, 1)) {
+    int first = -1;
+    while (const auto packet = packets.next_first_byte(first)) {
         // Either makes the start, if not yet found, fall back to 0.
         span.chained = packets.beginnings() != beginnings;
         if (!gaps_before_audio) {
@@ -106,7 +107,7 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
         if (gap) {
             continue;
         }
-        if (const auto size = block_size(bytes, *headers)) {
+        if (const auto size = block_size(first, *headers)) {
             if (*size == 0) {
                 end_lost = true;  // its samples are unknown
             } else {
