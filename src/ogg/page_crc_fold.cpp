@@ -26,73 +26,45 @@ std::uint32_t update_portable(std::uint32_t crc, std::span<const std::uint8_t> b
     return page_crc_update(crc, bytes);
 }
 
-#if defined(KESTRUNE_CRC_X86) || defined(KESTRUNE_CRC_ARM)
-// The message is folded four blocks at a time, so that four products are under way at once, then
-// the four blocks into one, then block by block. Below 64 bytes the tables are as fast.
-constexpr auto fold_4_blocks = page_crc_fold_by(512);
-constexpr auto fold_1_block = page_crc_fold_by(128);
-constexpr std::size_t fold_minimum = 64;
-
-// The register after the folded block, kept as 16 bytes in message order, and the bytes left:
-// feeding the block to a zero register multiplies it by x^32 modulo the generator, as the message
-// asks.
-std::uint32_t finish(const std::array<std::uint8_t, 16>& block, std::span<const std::uint8_t> rest)
-{
-    return page_crc_update(page_crc_update(0, block), rest);
-}
-#endif
-
 #if defined(KESTRUNE_CRC_X86)
 #if defined(_MSC_VER) && !defined(__clang__)
-#define KESTRUNE_CLMUL_TARGET
+#define KESTRUNE_FOLD_TARGET
 #else
-#define KESTRUNE_CLMUL_TARGET __attribute__((target("pclmul,ssse3")))
+#define KESTRUNE_FOLD_TARGET __attribute__((target("pclmul,ssse3")))
 #endif
+using block = __m128i;
+constexpr const char* hardware_name = "pclmul";
 
 // A block of the message as a 128-bit polynomial: its first byte's top bit is the coefficient
 // of x^127, as the bytes are reversed on loading.
-KESTRUNE_CLMUL_TARGET __m128i load_block(const std::uint8_t* p)
+KESTRUNE_FOLD_TARGET block load_block(const std::uint8_t* p)
 {
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
 }
 
+// The block with `crc` added to its top 32 bits, the message's first four bytes.
+KESTRUNE_FOLD_TARGET block with_register(block x, std::uint32_t crc)
+{
+    return _mm_xor_si128(x, _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+}
+
 // Block x carried as far as `k` says, plus block `next`.
-KESTRUNE_CLMUL_TARGET __m128i fold(__m128i x, __m128i k, __m128i next)
+KESTRUNE_FOLD_TARGET block fold(block x, page_crc_fold_constants k, block next)
 {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+    const __m128i by = _mm_set_epi64x(k.high, k.low);
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, by, 0x11), _mm_clmulepi64_si128(x, by, 0x00)), next);
 }
 
-KESTRUNE_CLMUL_TARGET std::uint32_t update_pclmul(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+// The block's 16 bytes in message order.
+KESTRUNE_FOLD_TARGET std::array<std::uint8_t, 16> bytes_of(block x)
 {
-    if (bytes.size() < fold_minimum) {
-        return page_crc_update(crc, bytes);
-    }
-    const __m128i by4 = _mm_set_epi64x(fold_4_blocks.high, fold_4_blocks.low);
-    const __m128i by1 = _mm_set_epi64x(fold_1_block.high, fold_1_block.low);
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    // The register meets the message's first four bytes.
-    __m128i x0 = _mm_xor_si128(load_block(p), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
-    __m128i x1 = load_block(p + 16);
-    __m128i x2 = load_block(p + 32);
-    __m128i x3 = load_block(p + 48);
-    for (p += 64, left -= 64; left >= 64; p += 64, left -= 64) {
-        x0 = fold(x0, by4, load_block(p));
-        x1 = fold(x1, by4, load_block(p + 16));
-        x2 = fold(x2, by4, load_block(p + 32));
-        x3 = fold(x3, by4, load_block(p + 48));
-    }
-    x3 = fold(fold(fold(x0, by1, x1), by1, x2), by1, x3);
-    for (; left >= 16; p += 16, left -= 16) {
-        x3 = fold(x3, by1, load_block(p));
-    }
-    std::array<std::uint8_t, 16> block{};
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block.data()), load_block(reinterpret_cast<const std::uint8_t*>(&x3)));
-    return finish(block, {p, left});
+    std::array<std::uint8_t, 16> bytes{};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), load_block(reinterpret_cast<const std::uint8_t*>(&x)));
+    return bytes;
 }
 
-bool has_pclmul() noexcept
+bool has_hardware() noexcept
 {
 #if defined(_MSC_VER) && !defined(__clang__)
     std::array<int, 4> info{};
@@ -106,33 +78,57 @@ bool has_pclmul() noexcept
 #endif
 
 #if defined(KESTRUNE_CRC_ARM)
-#define KESTRUNE_PMULL_TARGET __attribute__((target("+crypto")))
+#define KESTRUNE_FOLD_TARGET __attribute__((target("+crypto")))
+using block = uint64x2_t;
+constexpr const char* hardware_name = "pmull";
 
 // As on x86: the first byte's top bit is the coefficient of x^127, in lane 1's top bit.
-KESTRUNE_PMULL_TARGET uint64x2_t load_block(const std::uint8_t* p)
+KESTRUNE_FOLD_TARGET block load_block(const std::uint8_t* p)
 {
     const uint8x16_t bytes = vrev64q_u8(vld1q_u8(p));
     return vreinterpretq_u64_u8(vextq_u8(bytes, bytes, 8));
 }
 
-KESTRUNE_PMULL_TARGET uint64x2_t fold(uint64x2_t x, page_crc_fold_constants k, uint64x2_t next)
+KESTRUNE_FOLD_TARGET block with_register(block x, std::uint32_t crc)
+{
+    return veorq_u64(x, vcombine_u64(vcreate_u64(0), vcreate_u64(std::uint64_t{crc} << 32U)));
+}
+
+KESTRUNE_FOLD_TARGET block fold(block x, page_crc_fold_constants k, block next)
 {
     const poly128_t high = vmull_p64(static_cast<poly64_t>(vgetq_lane_u64(x, 1)), static_cast<poly64_t>(k.high));
     const poly128_t low = vmull_p64(static_cast<poly64_t>(vgetq_lane_u64(x, 0)), static_cast<poly64_t>(k.low));
     return veorq_u64(veorq_u64(vreinterpretq_u64_p128(high), vreinterpretq_u64_p128(low)), next);
 }
 
-KESTRUNE_PMULL_TARGET std::uint32_t update_pmull(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+KESTRUNE_FOLD_TARGET std::array<std::uint8_t, 16> bytes_of(block x)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    vst1q_u8(bytes.data(), vreinterpretq_u8_u64(load_block(reinterpret_cast<const std::uint8_t*>(&x))));
+    return bytes;
+}
+
+bool has_hardware() noexcept { return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0; }
+#endif
+
+#if defined(KESTRUNE_CRC_X86) || defined(KESTRUNE_CRC_ARM)
+// The message is folded four blocks at a time, so that four products are under way at once, then
+// the four blocks into one, then block by block. Below 64 bytes the tables are as fast.
+constexpr auto fold_4_blocks = page_crc_fold_by(512);
+constexpr auto fold_1_block = page_crc_fold_by(128);
+constexpr std::size_t fold_minimum = 64;
+
+KESTRUNE_FOLD_TARGET std::uint32_t update_folding(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < fold_minimum) {
         return page_crc_update(crc, bytes);
     }
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
-    uint64x2_t x0 = veorq_u64(load_block(p), vcombine_u64(vcreate_u64(0), vcreate_u64(std::uint64_t{crc} << 32U)));
-    uint64x2_t x1 = load_block(p + 16);
-    uint64x2_t x2 = load_block(p + 32);
-    uint64x2_t x3 = load_block(p + 48);
+    block x0 = with_register(load_block(p), crc);
+    block x1 = load_block(p + 16);
+    block x2 = load_block(p + 32);
+    block x3 = load_block(p + 48);
     for (p += 64, left -= 64; left >= 64; p += 64, left -= 64) {
         x0 = fold(x0, fold_4_blocks, load_block(p));
         x1 = fold(x1, fold_4_blocks, load_block(p + 16));
@@ -143,21 +139,16 @@ KESTRUNE_PMULL_TARGET std::uint32_t update_pmull(std::uint32_t crc, std::span<co
     for (; left >= 16; p += 16, left -= 16) {
         x3 = fold(x3, fold_1_block, load_block(p));
     }
-    std::array<std::uint8_t, 16> block{};
-    vst1q_u8(block.data(), vreinterpretq_u8_u64(load_block(reinterpret_cast<const std::uint8_t*>(&x3))));
-    return finish(block, {p, left});
+    // Feeding the folded block to a zero register multiplies it by x^32 modulo the generator, as
+    // the message asks; the bytes left follow it.
+    return page_crc_update(page_crc_update(0, bytes_of(x3)), {p, left});
 }
-
-bool has_pmull() noexcept { return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0; }
 #endif
 
 const std::array paths{
     page_crc_path{"portable", update_portable, true},
-#if defined(KESTRUNE_CRC_X86)
-    page_crc_path{"pclmul", update_pclmul, has_pclmul()},
-#endif
-#if defined(KESTRUNE_CRC_ARM)
-    page_crc_path{"pmull", update_pmull, has_pmull()},
+#if defined(KESTRUNE_CRC_X86) || defined(KESTRUNE_CRC_ARM)
+    page_crc_path{hardware_name, update_folding, has_hardware()},
 #endif
 };
 
