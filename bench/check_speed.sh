@@ -22,8 +22,8 @@ instructions() {
 
 echo "| file | kb/s | instructions a byte | portable checksum | ratio |"
 echo "|---|---|---|---|---|"
-for spec in "lowest:1:-1" "high:2:6"; do
-    IFS=: read -r name channels quality <<<"$spec"
+for encoding in "lowest:1:-1" "high:2:6"; do
+    IFS=: read -r name channels quality <<<"$encoding"
     sox -n -r 44100 -c "$channels" -b 16 "$work/$name.wav" synth 600 pinknoise vol 0.3
     oggenc -Q -q "$quality" -o "$work/$name.ogg" "$work/$name.wav"
     size=$(stat -c %s "$work/$name.ogg")

@@ -42,8 +42,8 @@ class Formula
       define_method(field) { |value| (@fields ||= {})[field] = value }
     end
 
-    def depends_on(spec)
-      (@depends ||= []) << spec
+    def depends_on(dependency)
+      (@depends ||= []) << dependency
     end
 
     def test(&block)
