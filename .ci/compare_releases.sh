@@ -11,10 +11,10 @@ while read -r file; do
     if [ ! -f "$first/$file" ] || [ ! -f "$second/$file" ]; then
         echo "$file: only in $([ -f "$first/$file" ] && echo "$first" || echo "$second")"
         status=1
-    elif ! cmp -s "$first/$file" "$second/$file"; then
+    elif ! difference=$(cmp "$first/$file" "$second/$file"); then
         status=1
-        cmp "$first/$file" "$second/$file" || true
-        offset=$(cmp "$first/$file" "$second/$file" | sed -n 's/.* byte \([0-9]*\),.*/\1/p' || true)
+        echo "$difference"
+        offset=$(sed -n 's/.* byte \([0-9]*\),.*/\1/p' <<<"$difference")
         offset=$(( ${offset:-1} > 33 ? ${offset:-1} - 33 : 0 ))
         for side in "$first" "$second"; do
             echo "$side/$file from byte $((offset + 1)):"

@@ -93,17 +93,20 @@ echo "-- manifests" >&2
 sum() {
     sed -n "s/^\([0-9a-f]\{64\}\)  $1\$/\1/p" "$out/SHA256SUMS"
 }
+# The values the templates name, each worked out once.
+substitutions=(
+    -e "s|@VERSION@|$version|g"
+    -e "s|@HOMEPAGE@|$home|g"
+    -e "s|@DESCRIPTION@|$(project DESCRIPTION)|g"
+    -e "s|@RELEASE_DATE@|$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)|g"
+    -e "s|@SOURCE_SHA256@|$(sum "$name.tar.gz")|g"
+    -e "s|@WINDOWS_SHA256@|$(sum "$name-win64.zip")|g"
+    -e "s|@WINDOWS_SHA256_UPPER@|$(sum "$name-win64.zip" | tr a-f A-F)|g"
+)
 # fill TEMPLATE OUTPUT: the template with each @NAME@ replaced by the release's value.
 fill() {
     mkdir -p "$(dirname "$2")"
-    sed -e "s|@VERSION@|$version|g" \
-        -e "s|@HOMEPAGE@|$home|g" \
-        -e "s|@DESCRIPTION@|$(project DESCRIPTION)|g" \
-        -e "s|@RELEASE_DATE@|$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)|g" \
-        -e "s|@SOURCE_SHA256@|$(sum "$name.tar.gz")|g" \
-        -e "s|@WINDOWS_SHA256@|$(sum "$name-win64.zip")|g" \
-        -e "s|@WINDOWS_SHA256_UPPER@|$(sum "$name-win64.zip" | tr a-f A-F)|g" \
-        "$1" >"$2"
+    sed "${substitutions[@]}" "$1" >"$2"
     if grep -n "@[A-Z0-9_]*@" "$2"; then
         echo "release.sh: $1 names a value release.sh doesn't know" >&2
         exit 1

@@ -35,6 +35,8 @@ const validate = (file, data, schemaFile) => {
     }
 };
 
+// The names of a release zip's entries, as unzip lists them.
+const zipEntries = (zip) => execFileSync('unzip', ['-Z1', join(release, zip)], { encoding: 'utf8' }).split('\n');
 const sha256 = (file) => createHash('sha256').update(readFileSync(join(release, file))).digest('hex');
 // The release file a URL names, if it is <home>/releases/download/v<version>/<file>.
 const releaseFile = (file, url, home) => {
@@ -71,7 +73,7 @@ const releaseFile = (file, url, home) => {
         manifest.extract_dir);
     expect(file, 'autoupdate.hash.url', update.hash.url, '$baseurl/SHA256SUMS');
     if (zip) {
-        const entries = execFileSync('unzip', ['-Z1', join(release, zip)], { encoding: 'utf8' }).split('\n');
+        const entries = zipEntries(zip);
         const bin = `${manifest.extract_dir}/${manifest.bin}`;
         if (!entries.includes(bin)) fault(file, `${zip} holds no ${bin}`);
     }
@@ -113,7 +115,7 @@ const releaseFile = (file, url, home) => {
             const zip = releaseFile(i.file, installer.InstallerUrl, home);
             if (!zip) continue;
             expect(i.file, 'InstallerSha256', installer.InstallerSha256.toLowerCase(), sha256(zip));
-            const entries = execFileSync('unzip', ['-Z1', join(release, zip)], { encoding: 'utf8' }).split('\n');
+            const entries = zipEntries(zip);
             for (const nested of i.manifest.NestedInstallerFiles) {
                 const path = nested.RelativeFilePath.replaceAll('\\', '/');
                 if (!entries.includes(path)) fault(i.file, `${zip} holds no ${nested.RelativeFilePath}`);
