@@ -75,11 +75,9 @@ bool packet_reader::next_page()
         segments_ = header_[segment_count_offset];
         segment_ = 0;
         body_at_ = 0;
-        last_packet_end_ = 0;
-        for (std::size_t i = 0; i < segments_; ++i) {
-            if (header_[lacing_offset + i] < 255) {
-                last_packet_end_ = i + 1;
-            }
+        last_packet_end_ = segments_;
+        while (last_packet_end_ > 0 && header_[lacing_offset + last_packet_end_ - 1] == 255) {
+            --last_packet_end_;
         }
         return true;
     }

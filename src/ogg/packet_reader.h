@@ -138,6 +138,19 @@ inline std::optional<packet_reader::packet> packet_reader::next(std::vector<std:
 
 inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& first)
 {
+    // Most packets begin and end on the page at hand: one pass over their lacing values.
+    if (segment_ < last_packet_end_) {
+        const std::uint8_t* lacing = header_.data() + lacing_offset;
+        first = lacing[segment_] != 0 ? body_[body_at_] : -1;
+        std::uint64_t size = 0;
+        std::uint8_t value = 0;
+        do {
+            value = lacing[segment_++];
+            size += value;
+        } while (value == 255);
+        body_at_ += size;
+        return packet{size, segment_ == last_packet_end_, granule_, page_};
+    }
     first = -1;
     return next_segments(
         [&](std::span<const std::uint8_t> segment) {

@@ -1,5 +1,6 @@
 #include "vorbis/audio_span.h"
 
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
@@ -49,18 +50,24 @@ std::optional<stream_headers> read_headers(packet_reader& packets, std::vector<s
     return stream_headers{*id, std::move(*modes)};
 }
 
-// The block size of an audio packet, from its first byte: its first bit is 0 and the next
-// ilog(modes - 1) bits choose a mode, whose block flag chooses the size. 0 for a mode that the
-// setup header lacks; nothing for a packet that is no audio packet (empty, or its first bit 1),
-// which decoders pass over.
-std::optional<std::uint32_t> block_size(int first, const stream_headers& headers)
+// What an audio packet's first byte tells of its samples: its first bit is 0 and the next
+// ilog(modes - 1) bits choose a mode, whose block flag chooses the block size. 0 for a mode that
+// the setup header lacks; `not_audio` for a first bit 1, a packet that decoders pass over.
+constexpr std::uint32_t not_audio = std::numeric_limits<std::uint32_t>::max();
+using block_sizes = std::array<std::uint32_t, 256>;
+
+// The block size for every first byte, worked out once so that each packet costs one look-up.
+block_sizes block_sizes_by_first_byte(const stream_headers& headers)
 {
-    if (first < 0 || (static_cast<unsigned>(first) & 1U) != 0) {
-        return std::nullopt;
-    }
+    block_sizes sizes{};
     const auto mode_bits = ilog(static_cast<std::uint32_t>(headers.modes.size() - 1));
-    const std::uint32_t mode = (static_cast<unsigned>(first) >> 1U) & ((1U << mode_bits) - 1U);
-    return mode < headers.modes.size() ? headers.id.block_size[headers.modes[mode]] : 0;
+    for (std::uint32_t first = 0; first < sizes.size(); ++first) {
+        const std::uint32_t mode = (first >> 1U) & ((1U << mode_bits) - 1U);
+        sizes[first] = (first & 1U) != 0          ? not_audio
+                       : mode < headers.modes.size() ? headers.id.block_size[headers.modes[mode]]
+                                                     : 0;
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -82,40 +89,39 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     // and neither the start nor the end would be right. A stream that begins after the headers,
     // of this serial or another, begins a new link: the file is chained, which is told before
     // anything else that makes the end unknown, so after a gap the read goes on, counting nothing.
+    const block_sizes sizes = block_sizes_by_first_byte(*headers);
     bool start_found = false;
-    bool gap = false;
     bool end_lost = false;            // a packet's mode is not in the setup header
     std::uint64_t samples = 0;        // since the first audio packet
     std::uint64_t since_anchor = 0;   // since the latest page with a position below the last page
     std::uint64_t anchor = 0;         // that page's position; 0 before the first
-    std::optional<std::uint32_t> previous;
+    std::uint32_t previous = 0;       // the latest audio packet's block size; 0 before the first
     std::optional<std::uint32_t> gaps_before_audio;
     const std::uint32_t beginnings = packets.beginnings();
     int first = -1;
     while (const auto packet = packets.next_first_byte(first)) {
-        // Either makes the start, if not yet found, fall back to 0.
-        span.chained = packets.beginnings() != beginnings;
-        if (!gaps_before_audio) {
-            gaps_before_audio = packets.gaps();
-        } else {
-            gap = packets.gaps() != *gaps_before_audio;
-        }
-        start_found = start_found || span.chained || gap;
-        if (span.chained || (start_found && until == reach::start)) {
+        if (packets.beginnings() != beginnings) {
+            span.chained = true;
             return span;
         }
-        if (gap) {
+        if (!gaps_before_audio) {
+            gaps_before_audio = packets.gaps();
+        }
+        if (packets.gaps() != *gaps_before_audio) {
+            // The start, if not yet found, falls back to 0, and nothing more is counted.
+            if (until == reach::start) {
+                return span;
+            }
             continue;
         }
-        if (const auto size = block_size(first, *headers)) {
-            if (*size == 0) {
-                end_lost = true;  // its samples are unknown
-            } else {
-                const std::uint64_t added = previous ? (*previous + *size) / 4 : 0;
-                samples += added;
-                since_anchor += added;
-                previous = size;
-            }
+        const std::uint32_t size = first < 0 ? not_audio : sizes[static_cast<std::size_t>(first)];
+        if (size == 0) {
+            end_lost = true;  // its samples are unknown
+        } else if (size != not_audio) {
+            const std::uint64_t added = previous != 0 ? (previous + size) / 4 : 0;
+            samples += added;
+            since_anchor += added;
+            previous = size;
         }
         if (packet->last_on_page && packet->page_granule != no_granule_position) {
             if (!start_found) {
@@ -125,15 +131,15 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
                 if (packet->page != last_page && packet->page_granule > samples) {
                     span.start = packet->page_granule - samples;
                 }
+                if (until == reach::start) {
+                    return span;
+                }
             }
             // A page at 0 ends no sample that counts, as the search for the last page holds.
             if (packet->page != last_page && packet->page_granule != 0) {
                 anchor = packet->page_granule;
                 since_anchor = 0;
             }
-        }
-        if (start_found && until == reach::start) {
-            return span;
         }
     }
     // What the pages after the last packet hold counts too: a page lost there, or a stream begun.
