@@ -47,8 +47,9 @@ std::streamsize file_handle::xsgetn(char* bytes, std::streamsize count)
             done += taken;
             continue;
         }
-        // A large read goes straight into the caller's bytes.
-        if (count - done >= buffer_size) {
+        // A large read goes straight into the caller's bytes: a block of the tail or a whole
+        // page, which copying through the buffer would only pass over a second time.
+        if (count - done >= buffer_size / 2) {
             position_ = tell();
             setg(nullptr, nullptr, nullptr);
             const std::int64_t got = read_at(position_, bytes + done, count - done);
