@@ -94,7 +94,9 @@ TEST(PageVerifies, OnlyTheRightChecksum)
 
 // The window's checksum of a range equals the bit-by-bit checksum of those bytes, for ranges
 // anywhere in a file larger than the window, across block boundaries, after the top is given up
-// and after what is kept moves in the buffer, from any starting register.
+// and after what is kept moves in the buffer, from any starting register. A block-long range is
+// fed twice in a row, more than a block loads, so both ways of feeding are taken: the bytes as
+// they stand, then the running registers.
 TEST(TailWindow, FeedsAnyHeldRangeAsTheBytesWould)
 {
     using kestrune::tail_window;

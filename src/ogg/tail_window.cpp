@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ogg/page_crc.h"
+#include "ogg/page_crc_fold.h"
 #include "ogg/seek.h"
 
 namespace kestrune {
@@ -65,6 +66,7 @@ std::int64_t tail_window::load_below(std::int64_t keep_end)
         return -1;
     }
     low_ = new_low;
+    straight_budget_ += length;
     return low_;
 }
 
@@ -99,6 +101,12 @@ std::uint32_t tail_window::register_at(std::int64_t at)
 
 std::uint32_t tail_window::feed(std::uint32_t crc, std::int64_t from, std::int64_t to)
 {
+    // Most scans verify one page, fastest fed as it stands; pages nested in each other go through
+    // the registers once the bytes fed so had come to the bytes loaded, so the cost stays linear.
+    if (to - from <= straight_budget_) {
+        straight_budget_ -= to - from;
+        return page_crc_update_fast(crc, bytes(from, to - from));
+    }
     // Feeding bytes into a register r gives r·x^(8n) plus their own checksum, and their own
     // checksum is the register at `to` less the register at `from` carried over them.
     return page_crc_zeros(crc ^ register_at(from), static_cast<std::uint64_t>(to - from)) ^ register_at(to);

@@ -38,7 +38,8 @@ public:
     [[nodiscard]] std::span<const std::uint8_t> bytes(std::int64_t at, std::int64_t count) const;
 
     // The checksum register after the file's bytes from `from` up to `to` are fed into `crc`;
-    // all of them must be held.
+    // all of them must be held. Costs a few steps whatever the length, or, while the bytes fed
+    // so far are fewer than those loaded, the length's at the fastest checksum.
     std::uint32_t feed(std::uint32_t crc, std::int64_t from, std::int64_t to);
 
 private:
@@ -56,6 +57,7 @@ private:
     std::int64_t low_;
     std::int64_t high_;            // one past the highest byte held, a multiple of 16
     std::int64_t registers_low_;   // the registers are known from here up to high_
+    std::int64_t straight_budget_ = 0;  // bytes loaded less bytes fed without the registers
 };
 
 }  // namespace kestrune
