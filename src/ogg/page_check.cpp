@@ -3,12 +3,58 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 #include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
 #include "ogg/page_crc_fold.h"
 
 namespace kestrune {
+namespace {
+
+// The sum of `count` bytes, at most 255 of them: a page's body length from its lacing values. The
+// backward scan takes it for every capture pattern it meets, so it goes sixteen bytes at a time
+// where the processor always can (SSE2 on x86-64, NEON on aarch64), and eight elsewhere.
+std::uint32_t sum_of_bytes(const std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    std::uint32_t sum = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    __m128i sums = _mm_setzero_si128();  // two 64-bit lanes, each the sum of eight bytes' differences from 0
+    for (; i + 16 <= count; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(sixteen, _mm_setzero_si128()));
+    }
+    sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#elif defined(__ARM_NEON)
+    uint16x8_t sums = vdupq_n_u16(0);  // eight lanes, each adding pairs of bytes: at most 16 × 510
+    for (; i + 16 <= count; i += 16) {
+        sums = vpadalq_u8(sums, vld1q_u8(bytes + i));
+    }
+    sum = vaddlvq_u16(sums);
+#endif
+    // Eight at a time, in four 16-bit lanes that add pairs of them: 255 values fill a lane to at
+    // most 32 × 510, and the four lanes to at most 65,025, so none overflows. A sum of bytes is the
+    // same in any byte order, so the eight are loaded as they lie.
+    constexpr std::uint64_t low_bytes = 0x00FF00FF00FF00FFU;
+    std::uint64_t lanes = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, bytes + i, sizeof eight);
+        lanes += (eight & low_bytes) + ((eight >> 8U) & low_bytes);
+    }
+    sum += static_cast<std::uint32_t>((lanes * 0x0001000100010001U) >> 48U);
+    for (; i < count; ++i) {
+        sum += bytes[i];
+    }
+    return sum;
+}
+
+}  // namespace
 
 std::optional<page_extent> page_extent_at(std::span<const std::uint8_t> bytes, std::int64_t left)
 {
@@ -29,22 +75,7 @@ std::optional<page_extent> claimed_extent(std::span<const std::uint8_t> bytes, s
     if (bytes.size() < header_length || left < std::int64_t{header_length}) {
         return std::nullopt;
     }
-    // Eight lacing values at a time, in four 16-bit lanes that add pairs of them: 255 values fill
-    // a lane to at most 32 × 510, and the four lanes to at most 65,025, so none overflows. A sum
-    // of bytes is the same in any byte order, so the eight are loaded as they lie.
-    const std::uint8_t* lacing = bytes.data() + lacing_offset;
-    constexpr std::uint64_t low_bytes = 0x00FF00FF00FF00FFU;
-    std::uint64_t lanes = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= segments; i += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, lacing + i, sizeof eight);
-        lanes += (eight & low_bytes) + ((eight >> 8U) & low_bytes);
-    }
-    auto body_length = static_cast<std::uint32_t>((lanes * 0x0001000100010001U) >> 48U);
-    for (; i < segments; ++i) {
-        body_length += lacing[i];
-    }
+    const std::uint32_t body_length = sum_of_bytes(bytes.data() + lacing_offset, segments);
     const page_extent extent{header_length, body_length};
     if (extent.length() > left) {
         return std::nullopt;
