@@ -60,14 +60,15 @@ verdict decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg
     const auto page_serial = read_le(stored.subspan(serial_offset, serial_width));
     const auto granule = read_le(stored.subspan(granule_offset, granule_width));
     const bool positioned = page_serial == serial && granule != no_granule_position && granule != 0;
-    if ((!begins_stream && !positioned) || !verifies(window, c)) {
-        return verdict::look_lower;  // chance bytes inside a packet, a damaged or a cut page
+    if (!begins_stream && !positioned) {
+        return verdict::look_lower;
     }
+    // One that a page covers is passed over before its own checksum is worked out.
     while (!covers.empty() && covers.front().position >= c.position) {
         covers.pop_front();
     }
-    if (!covers.empty() && covers.front().end > c.position) {
-        return verdict::look_lower;
+    if ((!covers.empty() && covers.front().end > c.position) || !verifies(window, c)) {
+        return verdict::look_lower;  // chance bytes inside a packet, a damaged or a cut page
     }
     std::copy(stored.begin(), stored.end(), header.begin());
     if (begins_stream) {
