@@ -110,9 +110,62 @@ std::size_t page_length(const std::string& bytes, std::size_t at)
     return length;
 }
 
+// The pages of `real` before its first audio page with a position: the three headers' pages.
+std::string header_pages(const std::string& real)
+{
+    std::size_t at = 0;
+    while (at + 27 <= real.size() && test::get_le(real, at + 6, 8) == 0) {
+        at += page_length(real, at);
+    }
+    return real.substr(0, at);
+}
+
+// Crafted streams that the forward read of --check must go through, `size` bytes after the
+// headers of `real`: "tiny", pages of one 1-byte audio packet (29 bytes); "packets", pages of 255
+// 1-byte audio packets; "between", the tiny pages each followed by a 29-byte page of another
+// stream, begun after the first page as multiplexed streams are.
+std::string forward_stream(std::string_view kind, const std::string& real, std::size_t size)
+{
+    const std::string headers = header_pages(real);
+    const std::size_t first = page_length(real, 0);
+    test::page_fields vorbis;
+    vorbis.serial = static_cast<std::uint32_t>(test::get_le(real, 14, 4));
+    test::page_fields other;
+    other.serial = vorbis.serial + 1;
+    other.flags = 2;
+    other.body = "x";
+    std::string contents = headers;
+    if (kind == "between") {
+        contents = headers.substr(0, first) + test::build_page(other) + headers.substr(first);
+        other.flags = 0;
+    } else if (kind != "tiny" && kind != "packets") {
+        std::cerr << "unknown stream: " << kind << "\n";
+        std::exit(2);
+    }
+    std::uint32_t sequence = 0;
+    for (std::size_t at = 0; at < headers.size(); at += page_length(headers, at)) {
+        ++sequence;
+    }
+    const std::size_t packets = kind == "packets" ? 255 : 1;
+    vorbis.lacing = std::vector<std::uint8_t>(packets, 1);
+    vorbis.body = std::string(packets, '\0');  // mode 0: short blocks, 128 samples each after the first
+    for (std::uint64_t granule = 0; contents.size() < size;) {
+        granule += packets * 128;
+        vorbis.granule = granule;
+        vorbis.sequence = sequence++;
+        contents += test::build_page(vorbis);
+        if (kind == "between") {
+            ++other.sequence;
+            contents += test::build_page(other);
+        }
+    }
+    return contents;
+}
+
 // A real file with a second stream: its first page after the Vorbis first page, then, after the
-// whole Vorbis stream, 64 KB pages of it up to `size` bytes, their bodies made of "OggS", 0, FF, FF.
-std::string mux(const std::string& real, std::size_t size)
+// whole Vorbis stream, 64 KB pages of it up to `size` bytes, their bodies made of `unit` repeated
+// or, when it is empty, of pseudo-random bytes that hold no "OggS".
+std::string mux(const std::string& real, std::size_t size, std::string_view unit)
 {
     const std::size_t first = page_length(real, 0);
     test::page_fields other;
@@ -121,7 +174,7 @@ std::string mux(const std::string& real, std::size_t size)
     other.body = "a second stream's header";
     std::string contents = real.substr(0, first) + test::build_page(other) + real.substr(first);
     other.flags = 0;
-    other.body = repeat(std::string("OggS\0\xff\xff", 7), 255 * 255);
+    other.body = unit.empty() ? test::filler(255 * 255, 7) : repeat(unit, 255 * 255);
     while (contents.size() < size) {
         ++other.sequence;
         other.granule = other.sequence;
@@ -154,9 +207,16 @@ int main(int argc, char* argv[])
         test::write_file(argv[2], test::first_page(44100) + test::build_page(last));
         return 0;
     }
-    // --mux SIZE OUT REAL
-    if (argc == 5 && std::string_view(argv[1]) == "--mux") {
-        test::write_file(argv[3], mux(test::read_file(argv[4]), std::strtoul(argv[2], nullptr, 10)));
+    // --mux SIZE OUT REAL: the other stream's bodies full of "OggS", 0, FF, FF; --mux-plain: of
+    // bytes that hold no capture pattern, as a video stream's would.
+    if (argc == 5 && (std::string_view(argv[1]) == "--mux" || std::string_view(argv[1]) == "--mux-plain")) {
+        const std::string_view unit = std::string_view(argv[1]) == "--mux" ? std::string_view("OggS\0\xff\xff", 7) : "";
+        test::write_file(argv[3], mux(test::read_file(argv[4]), std::strtoul(argv[2], nullptr, 10), unit));
+        return 0;
+    }
+    // --stream tiny|packets|between SIZE OUT REAL
+    if (argc == 6 && std::string_view(argv[1]) == "--stream") {
+        test::write_file(argv[4], forward_stream(argv[2], test::read_file(argv[5]), std::strtoul(argv[3], nullptr, 10)));
         return 0;
     }
     if (argc != 2 && argc != 3) {
@@ -164,7 +224,8 @@ int main(int argc, char* argv[])
                      "       make_bench_file --cover <output.ogg>\n"
                      "       make_bench_file --two-pages <output.ogg>\n"
                      "       make_bench_file --tail claims|starts|headers <bytes> <output.ogg> [<after.ogg>]\n"
-                     "       make_bench_file --mux <bytes> <output.ogg> <real.ogg>\n";
+                     "       make_bench_file --mux|--mux-plain <bytes> <output.ogg> <real.ogg>\n"
+                     "       make_bench_file --stream tiny|packets|between <bytes> <output.ogg> <real.ogg>\n";
         return 2;
     }
     const unsigned long trailing = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 0;
