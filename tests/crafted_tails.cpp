@@ -83,6 +83,13 @@ std::vector<tail_case> crafted_tails()
         {"PagesNestedFourDeep", first + nested(4, 100ULL * rate)},
         {"PagesNestedAfterARealPage", real + nested(3, 100ULL * rate)},
         {"RealPageInsideAFalseStart", first + std::string("OggS\0", 5) + filler(21) + audio_page(7ULL * rate, filler(30))},
+        // Another stream's pages whose packets are full of patterns that begin a stream, one with a
+        // whole page of this stream inside: each lies inside a page, so none is the last page.
+        {"OtherStreamPagesFullOfBeginnings",
+         real + audio_page(0, repeat(std::string("OggS\0\x02\xff", 7), 3003), 0x76696465) +
+             audio_page(0, repeat(std::string("OggS\0\x02\xff", 7), 1001) + audio_page(9ULL * rate, filler(50)) +
+                               repeat(std::string("OggS\0\x02\xff", 7), 1001), 0x76696465) +
+             audio_page(0, repeat(std::string("OggS\0\x02\xff", 7), 3003), 0x76696465)},
     };
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         std::string name = "Scattered";

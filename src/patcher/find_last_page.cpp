@@ -40,13 +40,55 @@ bool verifies(tail_window& window, candidate& c)
     return c.state == candidate::check::verified;
 }
 
+// Whether a verified page lies around `position`: one of `covers`, or one of the candidates in
+// `around` that start less than a largest page below it, which are then taken out of `around`.
+// These are verified from the lowest up, and only until one lies around `position`, so that a page
+// is found before the chance patterns in its packets: those above it lie inside it, and can cover
+// nothing lower that it does not. The verified ones join `covers`, whose positions and ends both
+// descend (a page whose end another's passes can cover nothing the other doesn't). `around` must
+// hold every such candidate below `position`, highest first.
+bool covered(tail_window& window, std::int64_t position, std::deque<candidate*>& around, std::deque<cover>& covers)
+{
+    while (!covers.empty() && covers.front().position >= position) {
+        covers.pop_front();
+    }
+    if (!covers.empty() && covers.front().end > position) {
+        return true;
+    }
+    // The first `near` of them start less than a largest page below `position`.
+    std::size_t near = 0;
+    while (near < around.size() && around[near]->position > position - largest_page_length) {
+        ++near;
+    }
+    std::size_t lowest_first = near;
+    bool found = false;
+    while (lowest_first > 0 && !found) {
+        candidate& c = *around[--lowest_first];
+        found = verifies(window, c) && c.position + c.extent->length() > position;
+    }
+    for (std::size_t i = lowest_first; i < near; ++i) {
+        const candidate& c = *around[i];
+        if (c.state == candidate::check::verified) {
+            const cover page{c.position, c.position + c.extent->length()};
+            while (!covers.empty() && covers.back().end <= page.end) {
+                covers.pop_back();
+            }
+            covers.push_back(page);
+        }
+    }
+    for (; near > 0; --near) {
+        around.pop_front();
+    }
+    return found;
+}
+
 enum class verdict { look_lower, found, chained, out_of_range };
 
-// Decides whether `c` is the stream's last page, once every verified page that could lie around it
-// is in `covers` (those that start less than one largest page below it). A verified candidate that
-// a lower page's body covers is no page: bytes inside a packet that happen to form one.
-verdict decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg_page_header& header,
-               std::uint32_t serial)
+// Decides whether `c` is the stream's last page. A verified candidate that a lower page's body
+// covers is no page: bytes inside a packet that happen to form one. `around` holds the candidates
+// below `c`, highest first, that claim a page with another pattern inside it, not yet verified.
+verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around, std::deque<cover>& covers,
+               ogg_page_header& header, std::uint32_t serial)
 {
     if (!c.extent) {
         return verdict::look_lower;  // it would run past the end of the file
@@ -64,10 +106,7 @@ verdict decide(tail_window& window, candidate& c, std::deque<cover>& covers, ogg
         return verdict::look_lower;
     }
     // One that a page covers is passed over before its own checksum is worked out.
-    while (!covers.empty() && covers.front().position >= c.position) {
-        covers.pop_front();
-    }
-    if ((!covers.empty() && covers.front().end > c.position) || !verifies(window, c)) {
+    if (covered(window, c.position, around, covers) || !verifies(window, c)) {
         return verdict::look_lower;  // chance bytes inside a packet, a damaged or a cut page
     }
     std::copy(stored.begin(), stored.end(), header.begin());
@@ -109,21 +148,29 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
         return std::nullopt;
     }
 
-    // Candidates are decided from the highest offset down. Deciding one needs every verified page
-    // in the largest page's length below it, so the search for patterns runs that far ahead:
-    // `pending` holds the candidates found but not yet decided, highest first, and `covers` the
-    // verified pages among those found that have another pattern inside them, positions and ends
-    // both descending (a page whose end another's passes can cover nothing the other doesn't).
-    std::deque<candidate> pending;
+    // Candidates are decided from the highest offset down. Deciding one needs every page in the
+    // largest page's length below it, so the search for patterns runs that far ahead: `pending`
+    // holds the candidates found but not yet decided, highest first; `around` points to those of
+    // them that claim a page with another pattern inside it, not yet verified; `covers` holds the
+    // verified pages among those.
+    std::deque<candidate> pending;  // its elements stay in place while others are added and taken
+    std::deque<candidate*> around;
     std::deque<cover> covers;
     std::vector<std::int64_t> patterns;  // in the block being searched, not yet looked at
     std::int64_t above = window.end();   // the nearest pattern above the one looked at
     std::int64_t searched = window.low();  // every pattern from here up has been looked at
     while (true) {
         while (!pending.empty() && std::max<std::int64_t>(0, pending.front().position - largest_page_length) >= searched) {
-            candidate c = pending.front();
+            // Pages lie around candidates above them only: those from `c` up are of no more use.
+            while (!around.empty() && around.front()->position >= pending.front().position) {
+                around.pop_front();
+            }
+            const verdict v = pending.front().position >= lowest_candidate
+                                  ? decide(window, pending.front(), around, covers, header, serial)
+                                  : verdict::look_lower;
+            const candidate c = pending.front();
             pending.pop_front();
-            switch (decide(window, c, covers, header, serial)) {
+            switch (v) {
             case verdict::look_lower:
                 continue;
             case verdict::found: {
@@ -160,21 +207,15 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
         }
 
         // A pattern with another one inside the page it claims may be a page around that one: it is
-        // verified now. Any other is verified only if it comes to be decided.
-        candidate c{patterns.back(), std::nullopt};
+        // verified if a page above it would end the scan. Any other only if it comes to be decided.
+        // One too low to be the last page is kept too, as a page that may lie around others.
+        candidate& c = pending.emplace_back(candidate{patterns.back(), std::nullopt});
         patterns.pop_back();
         c.extent = page_extent_at(window.bytes(c.position, lacing_offset + 255), window.end() - c.position);
-        if (c.extent && above < c.position + c.extent->length() && verifies(window, c)) {
-            const cover around{c.position, c.position + c.extent->length()};
-            while (!covers.empty() && covers.back().end <= around.end) {
-                covers.pop_back();
-            }
-            covers.push_back(around);
+        if (c.extent && above < c.position + c.extent->length()) {
+            around.push_back(&c);
         }
         above = c.position;
-        if (c.position >= lowest_candidate) {
-            pending.push_back(c);
-        }
         searched = patterns.empty() ? window.low() : patterns.back() + 1;
     }
 }
