@@ -142,7 +142,7 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& 
     if (segment_ < last_packet_end_) {
         const std::uint8_t* lacing = header_.data() + lacing_offset;
         first = lacing[segment_] != 0 ? body_[body_at_] : -1;
-        std::uint64_t size = 0;
+        std::size_t size = 0;
         std::uint8_t value = 0;
         do {
             value = lacing[segment_++];
