@@ -67,6 +67,25 @@ TEST_P(PageExtent, IsReadFromTheLacingValuesWithinTheFile)
 INSTANTIATE_TEST_SUITE_P(Pages, PageExtent, ::testing::ValuesIn(extent_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The body length is the sum of the lacing values for every segment count, whatever the values:
+// the sums sixteen and eight at a time, and the values left after them, all agree with one by one.
+TEST(PageExtent, BodyIsTheSumOfTheLacingValuesForEveryCount)
+{
+    for (std::size_t segments = 0; segments <= 255; ++segments) {
+        for (const std::uint8_t seed : {std::uint8_t{1}, std::uint8_t{2}}) {
+            std::string header = std::string("OggS\0", 5) + std::string(21, '\0') + static_cast<char>(segments);
+            header += seed == 1 ? std::string(segments, '\xff') : test::filler(segments, static_cast<std::uint8_t>(segments));
+            std::uint32_t sum = 0;
+            for (std::size_t i = 27; i < header.size(); ++i) {
+                sum += static_cast<unsigned char>(header[i]);
+            }
+            const auto extent = kestrune::page_extent_at(bytes_of(header), std::int64_t{27} + 255 + 255 * 255);
+            ASSERT_TRUE(extent.has_value()) << segments;
+            EXPECT_EQ(extent->body_length, sum) << segments << " segments, seed " << int{seed};
+        }
+    }
+}
+
 // Any stored checksum but the right one fails; the stored field itself takes no part.
 TEST(PageVerifies, OnlyTheRightChecksum)
 {

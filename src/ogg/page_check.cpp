@@ -24,7 +24,7 @@ std::uint32_t sum_of_bytes(const std::uint8_t* bytes, std::size_t count)
     std::size_t i = 0;
     std::uint32_t sum = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    __m128i sums = _mm_setzero_si128();  // two 64-bit lanes, each the sum of eight bytes' differences from 0
+    __m128i sums = _mm_setzero_si128();  // PSADBW adds each half's eight bytes into its 64-bit lane
     for (; i + 16 <= count; i += 16) {
         const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         sums = _mm_add_epi64(sums, _mm_sad_epu8(sixteen, _mm_setzero_si128()));

@@ -209,11 +209,12 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
         // A pattern with another one inside the page it claims may be a page around that one: it is
         // verified if a page above it would end the scan. Any other only if it comes to be decided.
         // One too low to be the last page is kept too, as a page that may lie around others.
-        candidate& c = pending.emplace_back(candidate{patterns.back(), std::nullopt});
+        candidate c{patterns.back(), std::nullopt};
         patterns.pop_back();
         c.extent = page_extent_at(window.bytes(c.position, lacing_offset + 255), window.end() - c.position);
+        pending.push_back(c);
         if (c.extent && above < c.position + c.extent->length()) {
-            around.push_back(&c);
+            around.push_back(&pending.back());
         }
         above = c.position;
         searched = patterns.empty() ? window.low() : patterns.back() + 1;
