@@ -45,6 +45,12 @@ public:
     // The next packet with its first byte in `first`, or -1 for an empty packet; nothing is kept.
     std::optional<packet> next_first_byte(int& first);
 
+    // Passes over the packets that begin and end on the page at hand, all but the page's last,
+    // handing each one's first byte (or -1) to `take(int)`: one pass over the lacing values,
+    // where next_first_byte would be called for each.
+    template <typename Take>
+    void pass_packets_on_page(Take take);
+
     // The gaps met in the stream's page sequence numbers so far.
     [[nodiscard]] std::uint32_t gaps() const { return gaps_; }
     // The pages read so far that begin a stream, of any stream.
@@ -159,6 +165,25 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& 
             }
         },
         [&] { first = -1; });
+}
+
+template <typename Take>
+void packet_reader::pass_packets_on_page(Take take)
+{
+    const std::uint8_t* lacing = header_.data() + lacing_offset;
+    while (segment_ < last_packet_end_) {
+        std::size_t end = segment_;  // the packet's last segment
+        std::size_t size = lacing[end];
+        while (lacing[end] == 255) {
+            size += lacing[++end];
+        }
+        if (end + 1 == last_packet_end_) {
+            return;  // the page's last packet is left for next_first_byte, which says it is the last
+        }
+        take(lacing[segment_] != 0 ? int{body_[body_at_]} : -1);
+        body_at_ += size;
+        segment_ = end + 1;
+    }
 }
 
 }  // namespace kestrune

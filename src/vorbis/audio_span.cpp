@@ -98,6 +98,18 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     std::uint32_t previous = 0;       // the latest audio packet's block size; 0 before the first
     std::optional<std::uint32_t> gaps_before_audio;
     const std::uint32_t beginnings = packets.beginnings();
+    // An audio packet's samples, from its first byte.
+    const auto count = [&](int first) {
+        const std::uint32_t size = first < 0 ? not_audio : sizes[static_cast<std::size_t>(first)];
+        if (size == 0) {
+            end_lost = true;  // its samples are unknown
+        } else if (size != not_audio) {
+            const std::uint64_t added = previous != 0 ? (previous + size) / 4 : 0;
+            samples += added;
+            since_anchor += added;
+            previous = size;
+        }
+    };
     int first = -1;
     while (const auto packet = packets.next_first_byte(first)) {
         if (packets.beginnings() != beginnings) {
@@ -114,16 +126,13 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
             }
             continue;
         }
-        const std::uint32_t size = first < 0 ? not_audio : sizes[static_cast<std::size_t>(first)];
-        if (size == 0) {
-            end_lost = true;  // its samples are unknown
-        } else if (size != not_audio) {
-            const std::uint64_t added = previous != 0 ? (previous + size) / 4 : 0;
-            samples += added;
-            since_anchor += added;
-            previous = size;
+        count(first);
+        if (!packet->last_on_page) {
+            // Those after it on the page but its last change nothing that is checked here.
+            packets.pass_packets_on_page(count);
+            continue;
         }
-        if (packet->last_on_page && packet->page_granule != no_granule_position) {
+        if (packet->page_granule != no_granule_position) {
             if (!start_found) {
                 start_found = true;
                 // A stream whose audio ends on the last page: after a patch the start could no
