@@ -2,13 +2,15 @@
 # The cost of --check a byte, the checksum's share of it, on two 10-minute files made by sox and
 # oggenc: the lowest quality (-q -1, mono) and a high one (-q 6, stereo). For each, the
 # instructions a byte under callgrind with the checksum the processor runs fastest and with the
-# portable one (KESTRUNE_CRC=portable). Usage: bench/check_speed.sh [build-dir]
+# portable one (KESTRUNE_CRC=portable). Then the same for streams crafted as an attacker would,
+# 1 MiB of small pages or packets after a real file's headers (make_bench_file --stream).
+# Usage: bench/check_speed.sh [build-dir]
 # Needs sox, oggenc (vorbis-tools), valgrind and bc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-cmake -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kestrune >/dev/null
+cmake -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_BENCH=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target kestrune make_bench_file >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -32,4 +34,15 @@ for encoding in "lowest:1:-1" "high:2:6"; do
     echo "| 10 min, oggenc -q $quality, $channels channel(s) | $((size * 8 / 600 / 1000)) |" \
         "$(echo "scale=2; $fast / $size" | bc) | $(echo "scale=2; $portable / $size" | bc) |" \
         "$(echo "scale=2; $fast / $portable" | bc) |"
+done
+
+echo
+echo "| crafted stream, 1 MiB | instructions a byte | portable checksum |"
+echo "|---|---|---|"
+for kind in "tiny:pages of one 1-byte packet" "packets:pages of 255 1-byte packets" \
+    "between:the same tiny pages, each followed by one of another stream"; do
+    "$build/bench/make_bench_file" --stream "${kind%%:*}" 1048576 "$work/stream.ogg" tests/data/oggenc-44100-stereo-3s.ogg
+    size=$(stat -c %s "$work/stream.ogg")
+    echo "| ${kind#*:} | $(echo "scale=1; $(instructions "$work/stream.ogg") / $size" | bc) |" \
+        "$(echo "scale=1; $(instructions "$work/stream.ogg" KESTRUNE_CRC=portable) / $size" | bc) |"
 done

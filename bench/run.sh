@@ -44,17 +44,27 @@ print(f"median: baseline {base:.2f} ms, kestrune {tool:.2f} ms, ratio {tool / ba
 PY
 done
 
-# Real encoder output made here from synthesized sound (needs sox and oggenc): the patch on a 30 s
-# 48 kHz file against the baseline, and --check, which reads every page, on a 10-minute file.
+# Real encoder output made here from synthesized sound (needs sox and oggenc; ffmpeg where it is
+# installed): the patch on a 30 s 48 kHz file from each encoder against the baseline, and --check,
+# which reads every page, on a 10-minute oggenc file.
 if command -v sox >/dev/null && command -v oggenc >/dev/null; then
-    echo "== real oggenc files: patch (30 s, 48 kHz) and --check (10 min, 44.1 kHz), instructions"
+    echo "== real files: patch (30 s, 48 kHz) and --check (10 min, 44.1 kHz), instructions"
     sox -n -r 48000 -c 2 -b 16 "$build/30s.wav" synth 30 sine 300-3000 vol 0.5
     sox -n -r 44100 -c 2 -b 16 "$build/10min.wav" synth 600 pinknoise vol 0.3
     oggenc -Q -o "$build/30s.ogg" "$build/30s.wav"
     oggenc -Q -o "$build/10min.ogg" "$build/10min.wav"
-    base=$(instructions "$build/30s.ogg" "$build/bench/bench_baseline")
-    tool=$(instructions "$build/30s.ogg" "$build/kestrune")
-    echo "30 s patch: baseline $base, kestrune $tool, ratio $(echo "scale=2; $tool / $base" | bc)"
+    encoded=("oggenc:$build/30s.ogg")
+    if command -v ffmpeg >/dev/null; then
+        ffmpeg -v error -y -i "$build/30s.wav" -c:a libvorbis "$build/30s-ffmpeg-libvorbis.ogg"
+        ffmpeg -v error -y -i "$build/30s.wav" -c:a vorbis -strict -2 "$build/30s-ffmpeg-vorbis.ogg"
+        encoded+=("ffmpeg libvorbis:$build/30s-ffmpeg-libvorbis.ogg" "ffmpeg vorbis:$build/30s-ffmpeg-vorbis.ogg")
+    fi
+    sox "$build/30s.wav" "$build/30s-sox.ogg" && encoded+=("sox:$build/30s-sox.ogg")
+    for entry in "${encoded[@]}"; do
+        base=$(instructions "${entry#*:}" "$build/bench/bench_baseline")
+        tool=$(instructions "${entry#*:}" "$build/kestrune")
+        echo "30 s patch, ${entry%%:*}: baseline $base, kestrune $tool, ratio $(echo "scale=2; $tool / $base" | bc)"
+    done
     count=$(instructions "$build/10min.ogg" "$build/kestrune" --check)
     echo "10 min --check: $count instructions, $(echo "scale=2; $count / $(stat -c %s "$build/10min.ogg")" | bc) a byte"
 fi
@@ -85,6 +95,7 @@ for kind in claims starts headers; do
 done
 "$build/bench/make_bench_file" --tail claims $MiB "$build/claims-after-file-1.ogg" "$real" && add claims-after-file-1
 "$build/bench/make_bench_file" --mux $((16 * MiB)) "$build/mux-16.ogg" "$real" && add mux-16
+"$build/bench/make_bench_file" --mux-plain $((16 * MiB)) "$build/mux-plain-16.ogg" "$real" && add mux-plain-16
 cp "$real" "$build/zeros-1024.ogg" && truncate -s $((1024 * MiB)) "$build/zeros-1024.ogg" && add zeros-1024
 
 # cpu_rss COMMAND...: "user+system seconds, peak KB" of one run, whatever its exit status (a
