@@ -161,7 +161,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
     std::int64_t searched = window.low();  // every pattern from here up has been looked at
     while (true) {
         while (!pending.empty() && std::max<std::int64_t>(0, pending.front().position - largest_page_length) >= searched) {
-            // Pages lie around candidates above them only: those from `c` up are of no more use.
+            // A page lies around candidates above it only: none from this one up is of more use.
             while (!around.empty() && around.front()->position >= pending.front().position) {
                 around.pop_front();
             }
