@@ -193,7 +193,8 @@ void compare(const std::string& bytes)
     if (!page) {
         return;
     }
-    const auto tool = kestrune::measure_audio(file, stream->serial, page->position, page->end(), kestrune::reach::end);
+    const auto tool =
+        kestrune::measure_audio(file, stream->serial, page->position, page->end(), kestrune::reach::end, page->bytes);
     const auto expected = reference(bytes, stream->serial, static_cast<long>(page->position), static_cast<long>(page->end()));
     if (tool.chained != expected.chained) {
         fail(std::string("chained: tool ") + (tool.chained ? "yes" : "no"));

@@ -9,11 +9,13 @@
 
 namespace kestrune {
 
-packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified)
+packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified,
+                             std::span<const std::uint8_t> verified_page)
     : stream_(stream),
       serial_(serial),
       limit_(limit),
       verified_(verified),
+      verified_page_(verified_page),
       body_(new (std::nothrow) std::uint8_t[max_body_length])  // not zeroed: each page fills what it uses
 {
     stopped_ = irregular_ = !seek_to(stream_, 0);
@@ -45,15 +47,26 @@ bool packet_reader::next_page()
         const std::uint32_t header_length = extent->header_length;
         const std::uint32_t body_length = extent->body_length;
         const auto length = static_cast<std::streamsize>(body_length);
-        if (!body_ || stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) != length) {
+        const std::int64_t end = position_ + std::int64_t{header_length} + std::int64_t{body_length};
+        // The page that the backward scan verified, when its header reads as it did then, is taken
+        // from the bytes verified.
+        if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
+            std::equal(header.begin(), header.end(), verified_page_.begin())) {
+            page_body_ = verified_page_.data() + header_length;
+            if (!seek_to(stream_, end)) {
+                return false;
+            }
+        } else if (body_ && stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) == length) {
+            page_body_ = body_.get();
+        } else {
             return false;
         }
         // The page that the backward scan verified is not checked a second time.
-        if (position_ != verified_ && !page_verifies(header, std::span(body_.get(), body_length))) {
+        if (position_ != verified_ && !page_verifies(header, std::span(page_body_, body_length))) {
             return false;
         }
         page_ = position_;
-        position_ += std::int64_t{header_length} + std::int64_t{body_length};
+        position_ = end;
         const bool begins = (header_[flags_offset] & begins_stream_flag) != 0;
         beginnings_ += begins ? 1U : 0U;
         first_begins_ = first_begins_ || (begins && page_ == 0);

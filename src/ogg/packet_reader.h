@@ -21,10 +21,12 @@ namespace kestrune {
 // of a packet that the pages after the gap continue; gaps() counts them. The reader stops for good
 // at the first irregularity: bytes that are no verified page, a page that would run past `limit`,
 // or a continuation flag that disagrees with the packet in progress. The page at `verified`, whose
-// checksum is known to match, is not checked again.
+// checksum is known to match, is not checked again; when `verified_page` holds its bytes, its body
+// is taken from there and not read again.
 class packet_reader {
 public:
-    packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1);
+    packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1,
+                  std::span<const std::uint8_t> verified_page = {});
 
     struct packet {
         std::uint64_t size;         // the whole packet's length in bytes
@@ -68,17 +70,19 @@ private:
     std::uint32_t serial_;
     std::int64_t limit_;
     std::int64_t verified_;
+    std::span<const std::uint8_t> verified_page_;
     std::int64_t position_ = 0;                     // where the next page must begin
     std::int64_t page_ = 0;                         // where the current page begins
     std::uint64_t granule_ = 0;                     // the current page's granule position
     std::optional<std::uint32_t> sequence_;         // of the stream's latest page
     ogg_page_header header_{};
     static constexpr std::size_t max_body_length = std::size_t{255} * 255;
-    std::unique_ptr<std::uint8_t[]> body_;          // the current page's body
+    std::unique_ptr<std::uint8_t[]> body_;          // the bodies of the pages read
+    const std::uint8_t* page_body_ = nullptr;       // the current page's body: in body_, or verified_page_
     std::size_t segment_ = 0;                       // the next lacing value to take
     std::size_t segments_ = 0;
     std::size_t last_packet_end_ = 0;               // one past the page's last lacing value below 255
-    std::size_t body_at_ = 0;                       // where the next segment starts in body_
+    std::size_t body_at_ = 0;                       // where the next segment starts in page_body_
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
     bool after_gap_ = false;                        // the current page follows a gap
@@ -121,7 +125,7 @@ std::optional<packet_reader::packet> packet_reader::next_segments(Take take, Dro
         }
         begun = true;
         const std::uint8_t lacing = header_[lacing_offset + segment_];
-        take(std::span<const std::uint8_t>(body_.get() + body_at_, lacing));
+        take(std::span<const std::uint8_t>(page_body_ + body_at_, lacing));
         body_at_ += lacing;
         size += lacing;
         ++segment_;
@@ -147,7 +151,7 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& 
     // Most packets begin and end on the page at hand: one pass over their lacing values.
     if (segment_ < last_packet_end_) {
         const std::uint8_t* lacing = header_.data() + lacing_offset;
-        first = lacing[segment_] != 0 ? body_[body_at_] : -1;
+        first = lacing[segment_] != 0 ? page_body_[body_at_] : -1;
         std::size_t size = 0;
         std::uint8_t value = 0;
         do {
@@ -180,7 +184,7 @@ void packet_reader::pass_packets_on_page(Take take)
         if (end + 1 == last_packet_end_) {
             return;  // the page's last packet is left for next_first_byte, which says it is the last
         }
-        take(lacing[segment_] != 0 ? int{body_[body_at_]} : -1);
+        take(lacing[segment_] != 0 ? int{page_body_[body_at_]} : -1);
         body_at_ += size;
         segment_ = end + 1;
     }

@@ -11,7 +11,7 @@ page_plan compare_last_page(std::streambuf& file, const last_page& page, const o
                             const vorbis_stream& stream, mode what, std::ostream& out)
 {
     const std::uint64_t stored = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
-    const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end);
+    const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end, page.bytes);
     if (span.chained) {
         out << message::chained;
         return {outcome::failed, std::nullopt};

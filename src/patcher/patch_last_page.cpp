@@ -12,7 +12,7 @@ page_plan patch_last_page(std::streambuf& file, const last_page& page, const ogg
 
     // Players measure from the stream's first sample. A start beyond the last position, or one
     // that would carry the new position past the six bytes written, is taken as 0.
-    std::uint64_t start = measure_audio(file, stream.serial, page.position, page.end(), reach::start).start;
+    std::uint64_t start = measure_audio(file, stream.serial, page.position, page.end(), reach::start, page.bytes).start;
     if (start > last || start + target > max_written_granule) {
         start = 0;
     }

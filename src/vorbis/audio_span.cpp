@@ -73,10 +73,10 @@ block_sizes block_sizes_by_first_byte(const stream_headers& headers)
 }  // namespace
 
 audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
-                         reach until)
+                         reach until, std::span<const std::uint8_t> last_page_bytes)
 {
     audio_span span;
-    packet_reader packets(stream, serial, limit, last_page);
+    packet_reader packets(stream, serial, limit, last_page, last_page_bytes);
     std::vector<std::uint8_t> bytes;
     const auto headers = read_headers(packets, bytes);
     if (!headers) {

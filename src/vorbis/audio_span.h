@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <streambuf>
 
 namespace kestrune {
@@ -39,8 +40,9 @@ struct audio_span {
 // first audio packet up to and including the last page), when a stream begins after the headers
 // (a chained file, `chained`), when a packet's mode is not in the setup header, when the headers
 // don't parse, or when the count would carry the position past 64 bits.
+// `last_page_bytes`, when given, is that page as it was verified, whose body is then not read again.
 // Leaves the stream's position unspecified.
 audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
-                         reach until);
+                         reach until, std::span<const std::uint8_t> last_page_bytes = {});
 
 }  // namespace kestrune
