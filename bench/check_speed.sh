@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The cost of --check a byte, the checksum's share of it, on two 10-minute files made by sox and
-# oggenc: the lowest quality (-q -1, mono) and a high one (-q 6, stereo). For each, the
+# The cost of --check a byte, the checksum's share of it, on 10-minute files made by sox and
+# oggenc: the lowest quality (-q -1, mono) at 8, 16 and 44.1 kHz, the lowest bitrates oggenc
+# makes, and a high quality (-q 6, stereo, 44.1 kHz). For each, the
 # instructions a byte under callgrind with the checksum the processor runs fastest and with the
 # portable one (KESTRUNE_CRC=portable). Then the same for streams crafted as an attacker would,
 # 1 MiB of small pages or packets after a real file's headers (make_bench_file --stream).
@@ -24,14 +25,14 @@ instructions() {
 
 echo "| file | kb/s | instructions a byte | portable checksum | ratio |"
 echo "|---|---|---|---|---|"
-for encoding in "lowest:1:-1" "high:2:6"; do
-    IFS=: read -r name channels quality <<<"$encoding"
-    sox -n -r 44100 -c "$channels" -b 16 "$work/$name.wav" synth 600 pinknoise vol 0.3
+for encoding in "low8:1:-1:8000" "low16:1:-1:16000" "low44:1:-1:44100" "high:2:6:44100"; do
+    IFS=: read -r name channels quality rate <<<"$encoding"
+    sox -n -r "$rate" -c "$channels" -b 16 "$work/$name.wav" synth 600 pinknoise vol 0.3
     oggenc -Q -q "$quality" -o "$work/$name.ogg" "$work/$name.wav"
     size=$(stat -c %s "$work/$name.ogg")
     fast=$(instructions "$work/$name.ogg")
     portable=$(instructions "$work/$name.ogg" KESTRUNE_CRC=portable)
-    echo "| 10 min, oggenc -q $quality, $channels channel(s) | $((size * 8 / 600 / 1000)) |" \
+    echo "| 10 min, $rate Hz, oggenc -q $quality, $channels channel(s) | $((size * 8 / 600 / 1000)) |" \
         "$(echo "scale=2; $fast / $size" | bc) | $(echo "scale=2; $portable / $size" | bc) |" \
         "$(echo "scale=2; $fast / $portable" | bc) |"
 done
