@@ -174,20 +174,27 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& 
 template <typename Take>
 void packet_reader::pass_packets_on_page(Take take)
 {
+    // Kept in locals: what `take` writes could otherwise be taken to change them.
     const std::uint8_t* lacing = header_.data() + lacing_offset;
-    while (segment_ < last_packet_end_) {
-        std::size_t end = segment_;  // the packet's last segment
+    const std::uint8_t* body = page_body_;
+    const std::size_t last_end = last_packet_end_;
+    std::size_t segment = segment_;
+    std::size_t at = body_at_;
+    while (segment < last_end) {
+        std::size_t end = segment;  // the packet's last segment
         std::size_t size = lacing[end];
         while (lacing[end] == 255) {
             size += lacing[++end];
         }
-        if (end + 1 == last_packet_end_) {
-            return;  // the page's last packet is left for next_first_byte, which says it is the last
+        if (end + 1 == last_end) {
+            break;  // the page's last packet is left for next_first_byte, which says it is the last
         }
-        take(lacing[segment_] != 0 ? int{page_body_[body_at_]} : -1);
-        body_at_ += size;
-        segment_ = end + 1;
+        take(lacing[segment] != 0 ? int{body[at]} : -1);
+        at += size;
+        segment = end + 1;
     }
+    segment_ = segment;
+    body_at_ = at;
 }
 
 }  // namespace kestrune
