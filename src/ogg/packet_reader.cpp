@@ -47,13 +47,13 @@ bool packet_reader::next_page()
         const std::uint32_t header_length = extent->header_length;
         const std::uint32_t body_length = extent->body_length;
         const auto length = static_cast<std::streamsize>(body_length);
-        const std::int64_t end = position_ + std::int64_t{header_length} + std::int64_t{body_length};
+        const std::int64_t page_length = std::int64_t{header_length} + std::int64_t{body_length};
         // The page that the backward scan verified, when its header reads as it did then, is taken
         // from the bytes verified.
         if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
             std::equal(header.begin(), header.end(), verified_page_.begin())) {
             page_body_ = verified_page_.data() + header_length;
-            if (!seek_to(stream_, end)) {
+            if (!seek_to(stream_, position_ + page_length)) {
                 return false;
             }
         } else if (body_ && stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) == length) {
@@ -66,7 +66,7 @@ bool packet_reader::next_page()
             return false;
         }
         page_ = position_;
-        position_ = end;
+        position_ += page_length;
         const bool begins = (header_[flags_offset] & begins_stream_flag) != 0;
         beginnings_ += begins ? 1U : 0U;
         first_begins_ = first_begins_ || (begins && page_ == 0);
