@@ -120,6 +120,14 @@ std::string header_pages(const std::string& real)
     return real.substr(0, at);
 }
 
+// `file` with the first page of another stream, `other`, after its own first page, where a muxer
+// begins every stream.
+std::string with_stream_begun(const std::string& file, const test::page_fields& other)
+{
+    const std::size_t first = page_length(file, 0);
+    return file.substr(0, first) + test::build_page(other) + file.substr(first);
+}
+
 // Crafted streams that the forward read of --check must go through, `size` bytes after the
 // headers of `real`: "tiny", pages of one 1-byte audio packet (29 bytes); "packets", pages of 255
 // 1-byte audio packets; "between", the tiny pages each followed by a 29-byte page of another
@@ -127,7 +135,6 @@ std::string header_pages(const std::string& real)
 std::string forward_stream(std::string_view kind, const std::string& real, std::size_t size)
 {
     const std::string headers = header_pages(real);
-    const std::size_t first = page_length(real, 0);
     test::page_fields vorbis;
     vorbis.serial = static_cast<std::uint32_t>(test::get_le(real, 14, 4));
     test::page_fields other;
@@ -136,16 +143,14 @@ std::string forward_stream(std::string_view kind, const std::string& real, std::
     other.body = "x";
     std::string contents = headers;
     if (kind == "between") {
-        contents = headers.substr(0, first) + test::build_page(other) + headers.substr(first);
+        contents = with_stream_begun(headers, other);
         other.flags = 0;
     } else if (kind != "tiny" && kind != "packets") {
         std::cerr << "unknown stream: " << kind << "\n";
         std::exit(2);
     }
-    std::uint32_t sequence = 0;
-    for (std::size_t at = 0; at < headers.size(); at += page_length(headers, at)) {
-        ++sequence;
-    }
+    // The audio pages go on from the real file's first one.
+    auto sequence = static_cast<std::uint32_t>(test::get_le(real, headers.size() + 18, 4));
     const std::size_t packets = kind == "packets" ? 255 : 1;
     vorbis.lacing = std::vector<std::uint8_t>(packets, 1);
     vorbis.body = std::string(packets, '\0');  // mode 0: short blocks, 128 samples each after the first
@@ -167,12 +172,11 @@ std::string forward_stream(std::string_view kind, const std::string& real, std::
 // or, when it is empty, of pseudo-random bytes that hold no "OggS".
 std::string mux(const std::string& real, std::size_t size, std::string_view unit)
 {
-    const std::size_t first = page_length(real, 0);
     test::page_fields other;
     other.serial = 0x76696465;
     other.flags = 2;
     other.body = "a second stream's header";
-    std::string contents = real.substr(0, first) + test::build_page(other) + real.substr(first);
+    std::string contents = with_stream_begun(real, other);
     other.flags = 0;
     other.body = unit.empty() ? test::filler(255 * 255, 7) : repeat(unit, 255 * 255);
     while (contents.size() < size) {
