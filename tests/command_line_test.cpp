@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "ogg_builder.h"
 #include "patcher/command_line.h"
+#include "patcher/shown_name.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST(CommandLine, RefusedCommandLinesTouchNoFile)
         std::vector<std::filesystem::path> arguments;
         std::string first_line;  // on standard error, before the usage lines
     };
-    const std::string hint = "kestrune: a file whose name starts with '-' goes after -- or as ./";
+    const std::string hint = "kestrune: a file whose name starts with '-' goes after -- or as ";
     const refusal_case cases[] = {
         {{"--chek", "-r", path}, "kestrune: unknown option '--chek'; did you mean '--check'?\n"},
         {{"--Check", path}, "kestrune: unknown option '--Check'; did you mean '--check'?\n"},
@@ -95,11 +97,16 @@ TEST(CommandLine, RefusedCommandLinesTouchNoFile)
         {{"--ver", path}, "kestrune: unknown option '--ver'; did you mean '--version'?\n"},
         {{"-check", path}, "kestrune: unknown option '-check'; did you mean '--check'?\n"},
         {{"-R", path}, "kestrune: unknown option '-R'; did you mean '-r'?\n"},
-        {{path, "-v"}, "kestrune: unknown option '-v'\n" + hint + "-v\n"},
-        {{"--re", path}, "kestrune: unknown option '--re'\n" + hint + "--re\n"},
-        {{"--dry-run", path}, "kestrune: unknown option '--dry-run'\n" + hint + "--dry-run\n"},
-        {{"-", path}, "kestrune: unknown option '-'\n" + hint + "-\n"},
-        {{"--\x1b[2J", path}, "kestrune: unknown option '--\\x1b[2J'\n" + hint + "--\\x1b[2J\n"},
+        {{path, "-v"}, "kestrune: unknown option '-v'\n" + hint + "./-v\n"},
+        {{"--re", path}, "kestrune: unknown option '--re'\n" + hint + "./--re\n"},
+        {{"--dry-run", path}, "kestrune: unknown option '--dry-run'\n" + hint + "./--dry-run\n"},
+        {{"-", path}, "kestrune: unknown option '-'\n" + hint + "./-\n"},
+        {{"--\x1b[2J", path}, "kestrune: unknown option '--\\x1b[2J'\n" + hint + "$'./--\\x1b[2J'\n"},
+#ifndef _WIN32
+        {{"-it's \\ me", path}, "kestrune: unknown option '-it's \\\\ me'\n" + hint + "'./-it'\\''s \\ me'\n"},
+        {{"-caf\xe9 'x'\n", path},
+         "kestrune: unknown option '-caf\\xe9 'x'\\n'\n" + hint + "$'./-caf\\xe9 \\'x\\'\\x0a'\n"},
+#endif
         {{"--check", "--restore", path}, "kestrune: --check and --restore can't be used together\n"},
         {{"--check"}, "kestrune: no file or folder given\n"},
         {{"--restore", "-r"}, "kestrune: no file or folder given\n"},
@@ -224,6 +231,25 @@ TEST(CommandLine, OnlyRegularFilesAreOpened)
         EXPECT_EQ(result.output, "Could not open file.\n") << path;
     }
     std::filesystem::remove(fifo);
+}
+
+// The spelling the hint gives for a name that starts with '-' is read back by bash as that very
+// name, whatever bytes it holds.
+TEST(CommandLine, HintSpellsTheNameAsTheShellReadsIt)
+{
+    const std::string names[] = {"-v", "-a b", "-it's", "-$HOME`x`", "-\\x1b", "-\x1b[2J", "-caf\xe9\n",
+                                 "-\xc2\x9b \xe2\x80\xae'\\", "-\xf0\x9f\x8e\xb5 ok"};
+    for (const auto& name : names) {
+        const auto typed = kestrune::typed_name("./" + name);
+        const auto folder = std::filesystem::temp_directory_path();
+        const auto file = folder / "kestrune-typed-name";
+        const auto script = folder / "kestrune-typed-name.sh";
+        test::write_file(script, "printf %s " + typed + " > " + file.string() + "\n");
+        ASSERT_EQ(std::system(("bash " + script.string()).c_str()), 0) << typed;
+        EXPECT_EQ(test::read_file(file), "./" + name) << typed;
+        std::filesystem::remove(script);
+        std::filesystem::remove(file);
+    }
 }
 #endif
 

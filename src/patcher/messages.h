@@ -83,7 +83,8 @@ inline constexpr std::string_view both_modes = "kestrune: --check and --restore 
 // way to name such a file.
 inline constexpr std::string_view unknown_option = "kestrune: unknown option '";
 inline constexpr std::string_view did_you_mean = "'; did you mean '";
-inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name starts with '-' goes after -- or as ./";
+// Followed by "./NAME", quoted for the shell where it must be.
+inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name starts with '-' goes after -- or as ";
 inline constexpr std::string_view no_files = "kestrune: no file or folder given\n";
 inline constexpr std::string_view no_ogg_files = "no .ogg or .oga files in this folder";
 inline constexpr std::string_view use_recursive = " (use -r to search it)";

@@ -52,7 +52,7 @@ int refuse_command_line(const command_line& command, std::ostream& err)
     case request::unknown_option:
         err << message::unknown_option << shown_name(command.unknown);
         if (command.near.empty()) {
-            err << "'\n" << message::dash_file_hint << shown_name(command.unknown) << '\n';
+            err << "'\n" << message::dash_file_hint << typed_name("./" / command.unknown) << '\n';
         } else {
             err << message::did_you_mean << command.near << "'?\n";
         }

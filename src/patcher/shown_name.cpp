@@ -1,40 +1,227 @@
 #include "patcher/shown_name.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
+namespace {
+
+constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+
+// One piece of a name: a character with the bytes that spell it, or a byte (or, on Windows, a
+// lone surrogate) that spells none, in `invalid`.
+struct piece {
+    char32_t code = 0;
+    std::string_view bytes;  // its UTF-8 bytes in the name
+    bool valid = true;
+};
+
+// Unicode's format characters (category Cf) and the line and paragraph separators: they show
+// nothing, or move what follows, so two names that differ by them would look the same.
+constexpr std::array<std::pair<char32_t, char32_t>, 21> invisible{{
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+}};
+
+// Whether a valid character is shown as it is.
+bool printable(char32_t code)
+{
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0)) {
+        return false;
+    }
+    return std::none_of(invisible.begin(), invisible.end(),
+                        [code](const auto& range) { return code >= range.first && code <= range.second; });
+}
+
+// The length of the valid UTF-8 sequence at the start of `text`, with its character in `code`;
+// 0 when the first byte begins none (overlong forms, surrogates and values past U+10FFFF too).
+std::size_t utf8_sequence(std::string_view text, char32_t& code)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t first = byte(0);
+    std::size_t length = 0;
+    char32_t lowest = 0;
+    if (first < 0x80) {
+        code = first;
+        return 1;
+    }
+    if (first >= 0xc2 && first <= 0xdf) {
+        length = 2, lowest = 0x80, code = first & 0x1fU;
+    } else if (first >= 0xe0 && first <= 0xef) {
+        length = 3, lowest = 0x800, code = first & 0x0fU;
+    } else if (first >= 0xf0 && first <= 0xf4) {
+        length = 4, lowest = 0x10000, code = first & 0x07U;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0U) != 0x80) {
+            return 0;
+        }
+        code = (code << 6U) | (byte(i) & 0x3fU);
+    }
+    const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+    return code < lowest || code > 0x10ffff || surrogate ? 0 : length;
+}
+
+#ifdef _WIN32
+void append_utf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0U | (code >> 6U));
+        out += static_cast<char>(0x80U | (code & 0x3fU));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xe0U | (code >> 12U));
+        out += static_cast<char>(0x80U | ((code >> 6U) & 0x3fU));
+        out += static_cast<char>(0x80U | (code & 0x3fU));
+    } else {
+        out += static_cast<char>(0xf0U | (code >> 18U));
+        out += static_cast<char>(0x80U | ((code >> 12U) & 0x3fU));
+        out += static_cast<char>(0x80U | ((code >> 6U) & 0x3fU));
+        out += static_cast<char>(0x80U | (code & 0x3fU));
+    }
+}
+#endif
+
+// The name's pieces, each viewing its bytes in `bytes`, which receives the name as UTF-8 bytes. On
+// Windows the UTF-16 name is converted here, a lone surrogate becoming an invalid piece of no bytes.
+std::vector<piece> split(const std::filesystem::path& path, std::string& bytes)
+{
+    bytes.clear();
+    std::vector<std::pair<std::size_t, piece>> found;  // the offset of each piece's bytes
+#ifdef _WIN32
+    const std::wstring& units = path.native();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t code = units[i];
+        bool valid = true;
+        if (code >= 0xd800 && code <= 0xdbff && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
+            code = 0x10000 + ((code - 0xd800) << 10U) + (char32_t{units[++i]} - 0xdc00);
+        } else if (code >= 0xd800 && code <= 0xdfff) {
+            valid = false;
+        }
+        const std::size_t at = bytes.size();
+        if (valid) {
+            append_utf8(bytes, code);
+        }
+        found.push_back({at, piece{code, {}, valid}});
+    }
+#else
+    bytes = path.native();
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t code = 0;
+        const std::size_t length = utf8_sequence(std::string_view(bytes).substr(at), code);
+        found.push_back({at, piece{code, {}, length != 0}});
+        at += std::max<std::size_t>(length, 1);
+    }
+#endif
+    std::vector<piece> pieces;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::size_t end = i + 1 < found.size() ? found[i + 1].first : bytes.size();
+        pieces.push_back(found[i].second);
+        pieces.back().bytes = std::string_view(bytes).substr(found[i].first, end - found[i].first);
+    }
+    return pieces;
+}
+
+void append_hex_byte(std::string& out, std::uint8_t byte)
+{
+    out += {'\\', 'x', hex[byte >> 4U], hex[byte & 15U]};
+}
+
+}  // namespace
 
 std::string shown_name(const std::filesystem::path& path)
 {
-#ifdef _WIN32
-    const auto utf8 = path.u8string();
-    const std::string bytes(utf8.begin(), utf8.end());
-#else
-    const std::string& bytes = path.native();
-#endif
-    constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    std::string bytes;
+    const std::vector<piece> pieces = split(path, bytes);
     std::string shown;
     shown.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0U;
-        if (byte == '\n') {
+    for (const piece& p : pieces) {
+        if (!p.valid && p.bytes.empty()) {
+            // A lone surrogate, on Windows.
+            shown += {'\\', 'u', hex[(p.code >> 12U) & 15U], hex[(p.code >> 8U) & 15U], hex[(p.code >> 4U) & 15U],
+                      hex[p.code & 15U]};
+        } else if (!p.valid) {
+            append_hex_byte(shown, static_cast<std::uint8_t>(p.bytes[0]));
+        } else if (p.code == '\\') {
+            shown += "\\\\";
+        } else if (p.code == '\n') {
             shown += "\\n";
-        } else if (byte == '\t') {
+        } else if (p.code == '\t') {
             shown += "\\t";
-        } else if (byte == '\r') {
+        } else if (p.code == '\r') {
             shown += "\\r";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            shown += {'\\', 'x', hex[byte >> 4U], hex[byte & 15U]};
-        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            // U+0080 to U+009F, two bytes in UTF-8.
-            shown += {'\\', 'u', '0', '0', hex[next >> 4U], hex[next & 15U]};
-            ++i;
+        } else if (p.code < 0x20 || p.code == 0x7f) {
+            append_hex_byte(shown, static_cast<std::uint8_t>(p.code));
+        } else if (!printable(p.code)) {
+            shown += "\\u";
+            const unsigned digits = p.code > 0xffff ? 6 : 4;
+            for (unsigned d = digits; d > 0; --d) {
+                shown += hex[(p.code >> (4U * (d - 1))) & 15U];
+            }
         } else {
-            shown += static_cast<char>(byte);
+            shown += p.bytes;
         }
     }
     return shown;
+}
+
+std::string typed_name(const std::filesystem::path& path)
+{
+    std::string bytes;
+    const std::vector<piece> pieces = split(path, bytes);
+    const bool all_printable = std::all_of(pieces.begin(), pieces.end(), [](const piece& p) {
+        return p.valid && printable(p.code);
+    });
+    // Characters no shell reads specially, at any place in a word.
+    const auto plain = [](const piece& p) {
+        constexpr std::string_view safe = "+,-./:=@_%";
+        return p.code >= 0x80 || (p.code >= '0' && p.code <= '9') || (p.code >= 'A' && p.code <= 'Z') ||
+               (p.code >= 'a' && p.code <= 'z') || safe.find(static_cast<char>(p.code)) != std::string_view::npos;
+    };
+    if (all_printable && std::all_of(pieces.begin(), pieces.end(), plain)) {
+        return bytes;
+    }
+#ifdef _WIN32
+    // Windows names hold no double quote and no control character; cmd and PowerShell both take a
+    // double-quoted word as it stands, but for what only a lone surrogate could spell.
+    return all_printable ? '"' + bytes + '"' : shown_name(path);
+#else
+    if (all_printable) {
+        std::string quoted = "'";
+        for (const char c : bytes) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return quoted + "'";
+    }
+    // Bytes that can't be typed are spelt as escapes in ANSI-C quotes, which bash, zsh and ksh read.
+    std::string quoted = "$'";
+    for (const piece& p : pieces) {
+        if (p.valid && printable(p.code)) {
+            if (p.code == '\\' || p.code == '\'') {
+                quoted += '\\';
+            }
+            quoted += p.bytes;
+        } else {
+            for (const char c : p.bytes) {
+                append_hex_byte(quoted, static_cast<std::uint8_t>(c));
+            }
+        }
+    }
+    return quoted + "'";
+#endif
 }
 
 }  // namespace kestrune
