@@ -236,7 +236,8 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
                                            [&] {
                                                stream.close();
                                                return std::error_code{};
-                                           }};
+                                           },
+                                           {}};
         std::ostringstream out;
         kestrune::refusal why;
         const auto result = kestrune::process_file(stream, read_only, kestrune::mode::restore, out, why);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::int64_t step = 16;  // bytes between two running registers
 
+// Positions are at most max_file_size, far enough below 2^63 for this not to overflow.
 constexpr std::int64_t round_up(std::int64_t position) { return (position + step - 1) / step * step; }
 
 }  // namespace
@@ -32,6 +33,15 @@ tail_window::tail_window(std::streambuf& stream, std::int64_t end)
     if (registers_) {
         registers_[static_cast<std::size_t>((high_ - origin_) / step)] = 0;
     }
+}
+
+void tail_window::restart_below(std::int64_t top)
+{
+    low_ = round_up(top);
+    high_ = low_;
+    registers_low_ = high_;
+    origin_ = high_ - size_;
+    registers_[static_cast<std::size_t>((high_ - origin_) / step)] = 0;
 }
 
 std::int64_t tail_window::load_below(std::int64_t keep_end)

@@ -29,8 +29,13 @@ public:
     // block. Must not be called once low() is 0.
     std::int64_t load_below(std::int64_t keep_end);
 
+    // Gives up every byte held and goes on as if the file's bytes up to `top` were held, no more:
+    // the next load reads the block below it. For a hole, whose bytes are zeros and hold no page.
+    // `top` must lie below low().
+    void restart_below(std::int64_t top);
+
     // The lowest byte held: every byte from there to the end of the file (or up to what
-    // load_below was last told to keep) is held.
+    // load_below was last told to keep, or restart_below was given) is held.
     [[nodiscard]] std::int64_t low() const { return low_; }
     [[nodiscard]] std::int64_t end() const { return end_; }
 

@@ -5,6 +5,7 @@
 
 #include "ogg/byte_order.h"
 #include "ogg/page_check.h"
+#include "ogg/seek.h"
 #include "ogg/tail_window.h"
 #include "patcher/messages.h"
 #include "patcher/patcher.h"
@@ -135,10 +136,10 @@ void find_patterns(const tail_window& window, std::int64_t from, std::int64_t to
 }  // namespace
 
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
-                                        std::ostream& out)
+                                        std::ostream& out, const hole_finder& hole_below)
 {
     const auto size = stream.pubseekoff(0, std::ios::end);
-    if (size == std::streampos(std::streamoff(-1))) {
+    if (size == std::streampos(std::streamoff(-1)) || std::streamoff(size) > max_file_size) {
         out << message::cannot_read_last_header;
         return std::nullopt;
     }
@@ -159,6 +160,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
     std::vector<std::int64_t> patterns;  // in the block being searched, not yet looked at
     std::int64_t above = window.end();   // the nearest pattern above the one looked at
     std::int64_t searched = window.low();  // every pattern from here up has been looked at
+    std::int64_t restart = -1;             // where the window goes on below a hole, once it may
     while (true) {
         while (!pending.empty() && std::max<std::int64_t>(0, pending.front().position - largest_page_length) >= searched) {
             // A page lies around candidates above it only: none from this one up is of more use.
@@ -191,6 +193,22 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
             if (window.low() == 0) {
                 out << message::no_last_page;  // every candidate is decided: none was the last page
                 return std::nullopt;
+            }
+            if (restart >= 0) {
+                window.restart_below(restart);
+                restart = -1;
+            } else if (hole_below) {
+                // A hole holds zeros, so no page starts in it. One longer than two largest pages is
+                // passed over, but for a largest page's length at its foot, where a page that starts
+                // below may end. The pending candidates lie above it, a largest page or more: none
+                // has a page in the hole below it, so all are decided before the window goes on.
+                const std::int64_t top = std::min(window.low(), window.end());
+                const std::int64_t foot = hole_below(top);
+                if (foot >= 0 && foot < top && top - foot > 2 * largest_page_length) {
+                    restart = foot + largest_page_length;
+                    searched = restart;
+                    continue;
+                }
             }
             // Kept: the pending candidates' pages, and room for pages that start in the new block.
             const std::int64_t upper = pending.empty() ? window.low() : pending.front().position;

@@ -66,16 +66,21 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
 class folder_handle;
 
 // Handles the file `name`, relative to `folder` when given: prints "Could not open file." unless
-// it opens and is a regular file. It is opened for reading and writing in patch mode, for
+// it opens and is a regular file of at most max_file_size bytes ("File too large"). It is opened for reading and writing in patch mode, for
 // reading in the others; restore asks for leave to write only when it has something to write.
 // The file is never created or truncated, and is closed on every path.
 outcome process_path(const folder_handle* folder, const std::filesystem::path& name, mode what, std::ostream& out,
                      refusal& why, progress_meter* progress = nullptr);
 
+// Where a file holds no data: given an offset `at`, the lowest offset from which the file is a hole
+// (zeros, nothing stored) up to `at`; `at` itself where data lies just below it or nobody can say.
+using hole_finder = std::function<std::int64_t(std::int64_t at)>;
+
 // What the modes need of a file besides its bytes.
 struct file_ops {
     std::function<std::error_code()> make_writable;  // before the one write; none: writable already
     std::function<std::error_code()> close;          // after the last use, on every path
+    hole_finder hole_below;                          // none: the file is taken to have no holes
 };
 
 // Handles the file open at offset 0 and closes it on every path; after a write, says that the
@@ -84,10 +89,9 @@ struct file_ops {
 outcome process_file(std::streambuf& file, const file_ops& ops, mode what, std::ostream& out, refusal& why);
 
 // The same on any stream buffer positioned at offset 0, up to the header write: after `written`
-// the owner finishes (closes a file) and prints the success line. `make_writable`, when given,
-// is asked right before the write.
-outcome process_stream(std::streambuf& file, mode what, std::ostream& out, refusal& why,
-                       const std::function<std::error_code()>& make_writable = {});
+// the owner finishes (closes a file) and prints the success line. `ops.make_writable`, when given,
+// is asked right before the write; `ops.close` is not called.
+outcome process_stream(std::streambuf& file, mode what, std::ostream& out, refusal& why, const file_ops& ops = {});
 
 // What the first page says of the Vorbis stream whose length is patched.
 struct vorbis_stream {
@@ -120,9 +124,10 @@ struct last_page {
 // around it; verified pages of other streams, or without a position, are passed over. `header`
 // then holds that page's header as stored. When no such page is found, its position does not fit
 // in six bytes, a read fails, or a verified page above it begins a stream (a chained file), prints
-// one message and gives nothing. Reads each byte of the tail once, holding a bounded part of it.
+// one message and gives nothing. Reads each byte of the tail once, holding a bounded part of it;
+// a long hole that `hole_below` finds is passed over unread, since it holds no page.
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
-                                        std::ostream& out);
+                                        std::ostream& out, const hole_finder& hole_below = {});
 
 // The largest granule position that header bytes 6 to 11 hold: bytes 12 and 13 are never written.
 inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 6U)) - 1U;

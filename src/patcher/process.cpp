@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "ogg/seek.h"
 #include "patcher/messages.h"
 #include "patcher/os/file_error.h"
 #include "patcher/os/file_handle.h"
@@ -39,11 +40,16 @@ outcome process_path(const folder_handle* folder, const std::filesystem::path& n
         out << message::cannot_open;
         return outcome::failed;
     }
+    // Offsets past max_file_size could overflow: such a file is refused before it is read.
+    const std::streamoff size = file->pubseekoff(0, std::ios::end);
+    file->pubseekpos(0);
+    if (size > max_file_size) {
+        why.error = std::make_error_code(std::errc::file_too_large);
+        out << message::cannot_open;
+        return outcome::failed;
+    }
     if (progress != nullptr) {
-        file->on_read([progress, size = file->pubseekoff(0, std::ios::end)](std::int64_t read) {
-            progress->bytes(read, std::streamoff(size));
-        });
-        file->pubseekpos(0);
+        file->on_read([progress, size](std::int64_t read) { progress->bytes(read, size); });
     }
     const file_ops ops{
         [&file] {
@@ -56,6 +62,7 @@ outcome process_path(const folder_handle* folder, const std::filesystem::path& n
             file->close(reason);
             return reason;
         },
+        [&file](std::int64_t at) { return file->hole_below(at); },
     };
     return process_file(*file, ops, what, out, why);
 }
@@ -63,7 +70,7 @@ outcome process_path(const folder_handle* folder, const std::filesystem::path& n
 outcome process_file(std::streambuf& file, const file_ops& ops, mode what, std::ostream& out, refusal& why)
 {
     // Closed here on every path, so that a write that failed is not retried unseen later.
-    const outcome result = process_stream(file, what, out, why, ops.make_writable);
+    const outcome result = process_stream(file, what, out, why, ops);
     const std::error_code closing = ops.close ? ops.close() : std::error_code{};
     if (result != outcome::written) {
         return result;
@@ -77,15 +84,14 @@ outcome process_file(std::streambuf& file, const file_ops& ops, mode what, std::
     return out.flush() ? outcome::written : outcome::failed;
 }
 
-outcome process_stream(std::streambuf& file, mode what, std::ostream& out, refusal& why,
-                       const std::function<std::error_code()>& make_writable)
+outcome process_stream(std::streambuf& file, mode what, std::ostream& out, refusal& why, const file_ops& ops)
 {
     ogg_page_header header{};
     const auto stream = identify_stream(file, header, out, why.words);
     if (!stream) {
         return why.words.empty() ? outcome::failed : outcome::not_vorbis;
     }
-    const auto page = find_last_page(file, header, stream->serial, out);
+    const auto page = find_last_page(file, header, stream->serial, out, ops.hole_below);
     if (!page) {
         return outcome::failed;
     }
@@ -99,8 +105,8 @@ outcome process_stream(std::streambuf& file, mode what, std::ostream& out, refus
     if (!out.flush()) {
         return outcome::failed;
     }
-    if (make_writable) {
-        why.error = make_writable();
+    if (ops.make_writable) {
+        why.error = ops.make_writable();
         if (why.error) {
             out << message::cannot_open;
             return outcome::failed;

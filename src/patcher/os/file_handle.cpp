@@ -19,6 +19,40 @@ bool file_handle::reopen_for_writing(std::error_code& error)
     return true;
 }
 
+std::int64_t file_handle::hole_below(std::int64_t at)
+{
+    if (at <= 0) {
+        return at;
+    }
+    const auto below = holds_data(at - 1, at);
+    if (!below || *below) {
+        return at;
+    }
+    // The hole is known from `hole` up; the span asked about doubles until it meets data, at or
+    // above `data` (when that is not -1), and is then halved down to the hole's first byte.
+    std::int64_t hole = at - 1;
+    std::int64_t data = -1;
+    std::int64_t span = 1;
+    while (hole > 0 && data < 0) {
+        const std::int64_t from = hole - std::min(span, hole);
+        const auto found = holds_data(from, at);
+        if (!found) {
+            return hole;
+        }
+        (*found ? data : hole) = from;
+        span = span <= hole / 2 ? span * 2 : hole;
+    }
+    while (data >= 0 && hole - data > 1) {
+        const std::int64_t middle = data + (hole - data) / 2;
+        const auto found = holds_data(middle, at);
+        if (!found) {
+            break;
+        }
+        (*found ? data : hole) = middle;
+    }
+    return hole;
+}
+
 file_handle::int_type file_handle::underflow()
 {
     if (gptr() < egptr()) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <system_error>
 
@@ -41,6 +42,11 @@ public:
     // Closes the handle; false, with the reason, when the system reports that a write failed.
     bool close(std::error_code& error);
 
+    // The lowest offset from which the file is a hole (zeros, nothing stored) up to `at`, as the
+    // system tells; `at` where data lies just below it, or the system can't say. A few dozen
+    // questions to the system at most, whatever the hole's length.
+    std::int64_t hole_below(std::int64_t at);
+
     // Calls `told(total)` after each read from the file with the count of bytes read so far.
     void on_read(std::function<void(std::int64_t)> told) { on_read_ = std::move(told); }
 
@@ -59,6 +65,8 @@ private:
     // Opens the file again for reading and writing and goes on through the new handle, only if it
     // is the very file opened first; false, with the reason, otherwise.
     bool reopen_handle(std::error_code& error);
+    // Whether any data is stored from `from` up to `to`; nothing when the system can't say.
+    std::optional<bool> holds_data(std::int64_t from, std::int64_t to);
     // Reads up to `count` bytes at `offset`: the count read, 0 at the end, -1 on failure.
     std::int64_t read_at(std::int64_t offset, char* bytes, std::int64_t count);
     // Writes all `count` bytes at `offset`; false on failure.

@@ -141,6 +141,21 @@ bool file_handle::write_at(std::int64_t offset, const char* bytes, std::int64_t 
     return true;
 }
 
+std::optional<bool> file_handle::holds_data(std::int64_t from, std::int64_t to)
+{
+#ifdef SEEK_DATA
+    // The next data at or after `from`; none at all is ENXIO. A system that knows no holes takes
+    // the whole file for data.
+    const off_t data = ::lseek(native_->descriptor, static_cast<off_t>(from), SEEK_DATA);
+    if (data < 0) {
+        return errno == ENXIO ? std::optional(false) : std::nullopt;
+    }
+    return data < to;
+#else
+    return std::nullopt;
+#endif
+}
+
 std::int64_t file_handle::size()
 {
     struct stat status {};

@@ -131,6 +131,22 @@ bool file_handle::write_at(std::int64_t offset, const char* bytes, std::int64_t 
     return true;
 }
 
+std::optional<bool> file_handle::holds_data(std::int64_t from, std::int64_t to)
+{
+    // The allocated ranges in [from, to): one is enough to know. A file that is not sparse is
+    // allocated whole; a volume that keeps no such ranges can't say.
+    FILE_ALLOCATED_RANGE_BUFFER asked{};
+    asked.FileOffset.QuadPart = from;
+    asked.Length.QuadPart = to - from;
+    FILE_ALLOCATED_RANGE_BUFFER found{};
+    DWORD returned = 0;
+    if (DeviceIoControl(native_->handle, FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &found, sizeof found,
+                        &returned, nullptr) != 0) {
+        return returned != 0;
+    }
+    return GetLastError() == ERROR_MORE_DATA ? std::optional(true) : std::nullopt;
+}
+
 std::int64_t file_handle::size()
 {
     LARGE_INTEGER size{};
