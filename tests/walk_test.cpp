@@ -161,17 +161,25 @@ TEST(Walk, ReachesTheBottomOfDeepTrees)
         expected_path += "/" + name;
     }
     expected_path += "/song.ogg";
-    const int status = in_child(
-        [&] {
-            const auto result = test::run_tool({"-r", top});
-            if (result.output != expected_path + ":\n" + patched_lines || !result.errors.empty()) {
-                std::fprintf(stderr, "errors end in:\n%s\n", result.errors.substr(result.errors.size() - std::min<std::size_t>(result.errors.size(), 200)).c_str());
-                return 1;
-            }
-            return result.status;
-        },
-        300);  // the walk holds at most 256 folders open
-    EXPECT_EQ(status, 0);
+    // The walk holds as many folders open as the limit on open files leaves room for, 256 at most:
+    // with 300 it holds 256, with 32 or 12 a few, and reopens the others through "..".
+    std::string lines = patched_lines;
+    for (const rlim_t descriptors : {300U, 32U, 12U}) {
+        const int status = in_child(
+            [&] {
+                const auto result = test::run_tool({"-r", top});
+                if (result.output != expected_path + ":\n" + lines || !result.errors.empty()) {
+                    std::fprintf(stderr, "errors end in:\n%s\n", result.errors.substr(result.errors.size() - std::min<std::size_t>(result.errors.size(), 200)).c_str());
+                    return 1;
+                }
+                return result.status;
+            },
+            descriptors);
+        EXPECT_EQ(status, 0) << descriptors << " descriptors";
+        // Patched: the next round finds it announcing 105 seconds.
+        lines = patched_lines;
+        lines.replace(lines.find("200"), 3, "105");
+    }
     remove_tree(top);
 }
 

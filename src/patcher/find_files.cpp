@@ -37,6 +37,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         std::size_t path_length;
     };
     std::vector<level> levels;
+    const std::size_t max_held = folder_handle::max_held();
     std::size_t first_held = 0;  // the levels from here down hold their handles, those above not
     // The shown path of the folder being walked, grown and cut as the walk goes down and up.
     auto shown = path.native();
@@ -60,7 +61,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         listed += static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
             return e.kind == entry_kind::other && is_ogg_name(e.name);
         }));
-        if (levels.size() - first_held == folder_handle::max_held) {
+        if (levels.size() - first_held == max_held) {
             // The highest level still holding its handle lets it go.
             levels[first_held++].handle.reset();
         }

@@ -27,7 +27,7 @@ struct found_file {
 // read, or that is no longer the one listed. Folders are entered only through their parent's
 // handle, never through a link; a link to a folder is passed over, one to a file is visited.
 // `visit` returns false to end the walk. `listed` counts the Ogg names seen so far. Holds at most
-// folder_handle::max_held folders open; costs time and memory linear in the entries and the depth.
+// folder_handle::max_held() folders open; costs time and memory linear in the entries and the depth.
 void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,
                  const std::function<bool(const found_file&)>& visit, std::size_t& listed);
 

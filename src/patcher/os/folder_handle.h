@@ -53,8 +53,9 @@ public:
     [[nodiscard]] file_id id() const { return id_; }
 
     // How many folders a walk may hold open at once, the rest being reopened through "..": on
-    // Windows all of them, since a held folder can't be renamed or removed.
-    static const std::size_t max_held;
+    // POSIX systems what the limit on open files leaves room for, 256 at most; on Windows all of
+    // them, since a held folder can't be renamed or removed. Asked of the system at each call.
+    static std::size_t max_held();
 
     struct native;  // the handle, and what the system needs besides it to open what lies in it
     [[nodiscard]] const native& handle() const { return *native_; }

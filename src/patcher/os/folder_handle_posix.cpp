@@ -2,9 +2,11 @@
 // it with openat, folders never through a link.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,8 +16,20 @@
 
 namespace kestrune {
 
-// Deep enough for any real collection, and far below the usual limit of 1,024 descriptors.
-const std::size_t folder_handle::max_held = 256;
+std::size_t folder_handle::max_held()
+{
+    // 256 is deep enough for any real collection. Below that, half of what the limit leaves after
+    // the standard streams, the file being handled (twice while it is opened again for writing), a
+    // folder being listed and one being entered; the other half is left for descriptors the tool
+    // was started with.
+    constexpr rlim_t most = 256;
+    constexpr rlim_t reserved = 3 + 2 + 1 + 1;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return most;
+    }
+    return limit.rlim_cur < reserved + 2 ? 1 : static_cast<std::size_t>(std::min(most, (limit.rlim_cur - reserved) / 2));
+}
 
 folder_handle::native::~native()
 {

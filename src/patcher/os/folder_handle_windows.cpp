@@ -9,7 +9,7 @@
 
 namespace kestrune {
 
-const std::size_t folder_handle::max_held = std::numeric_limits<std::size_t>::max();
+std::size_t folder_handle::max_held() { return std::numeric_limits<std::size_t>::max(); }
 
 folder_handle::native::~native()
 {
