@@ -6,7 +6,13 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "ogg_builder.h"
@@ -232,6 +238,51 @@ TEST(CommandLine, OnlyRegularFilesAreOpened)
     }
     std::filesystem::remove(fifo);
 }
+
+#ifdef __linux__
+// A FIFO given by mistake, in any mode or found in a walk, is looked at and not opened: a writer
+// blocked on it stays blocked, since opening it would release the writer.
+TEST(CommandLine, AFifoIsNotOpened)
+{
+    const test::temp_folder folder;
+    const auto fifo = folder.path() / "fifo.ogg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::vector<std::filesystem::path> arguments;
+        std::string output;
+    } cases[] = {
+        {{fifo}, "Could not open file.\n"},
+        {{"--check", fifo}, "Could not open file.\n"},
+        {{"--restore", fifo}, "Could not open file.\n"},
+        {{"-r", folder.path()}, fifo.string() + ":\nCould not open file.\n"},
+    };
+    for (const auto& c : cases) {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::_exit(::open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);  // blocks until a reader opens it
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+        const auto result = test::run_tool(c.arguments);
+
+        EXPECT_EQ(result.status, 1) << c.output;
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, "kestrune: " + fifo.string() + ": not a regular file\n");
+        alignas(inotify_event) char events[4096];
+        EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened: " << c.output;
+        EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was released: " << c.output;
+        ::close(watch);
+        // Released now: a reader opens it.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        int status = -1;
+        ::waitpid(writer, &status, 0);
+        ::close(reader);
+        EXPECT_EQ(status, 0);
+    }
+}
+#endif
 
 // The spelling the hint gives for a name that starts with '-' is read back by bash as that very
 // name, whatever bytes it holds.

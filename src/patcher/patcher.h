@@ -66,9 +66,9 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
 class folder_handle;
 
 // Handles the file `name`, relative to `folder` when given: prints "Could not open file." unless
-// it opens and is a regular file of at most max_file_size bytes ("File too large"). It is opened for reading and writing in patch mode, for
-// reading in the others; restore asks for leave to write only when it has something to write.
-// The file is never created or truncated, and is closed on every path.
+// it is a regular file, that opens, of at most max_file_size bytes ("File too large"). It is opened
+// for reading; leave to write is asked only when there is something to write. The file is never
+// created or truncated, and is closed on every path.
 outcome process_path(const folder_handle* folder, const std::filesystem::path& name, mode what, std::ostream& out,
                      refusal& why, progress_meter* progress = nullptr);
 

@@ -29,12 +29,11 @@ int exit_status(outcome result)
 outcome process_path(const folder_handle* folder, const std::filesystem::path& name, mode what, std::ostream& out,
                      refusal& why, progress_meter* progress)
 {
-    // The file is opened first and then checked: only a regular file is read, since a FIFO or a
-    // device could wait for ever or never end. Check and restore open it for reading; restore asks
-    // for leave to write the same file only when it has something to write.
-    const auto access = what == mode::patch ? file_access::read_write : file_access::read;
+    // Only a regular file is read, since a FIFO or a device could wait for ever or never end: it is
+    // looked at before it is opened, and what opened is checked. Every mode opens it for reading,
+    // and asks for leave to write the same file only when it has something to write.
     std::error_code error;
-    const auto file = file_handle::open(folder, name, access, error);
+    const auto file = file_handle::open(folder, name, file_access::read, error);
     if (!file) {
         why.error = error;
         out << message::cannot_open;

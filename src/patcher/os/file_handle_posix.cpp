@@ -29,10 +29,29 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// What `status` says of a file that is no regular file; nothing for one that is.
+std::error_code not_regular(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode)) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    return S_ISREG(status.st_mode) ? std::error_code{} : file_error::not_regular;
+}
+
 // Opens `name` in `folder` without waiting on a FIFO or taking a terminal, and checks that it is a
-// regular file. -1, with the reason, otherwise.
+// regular file. A name that plainly leads to something else is not opened at all, since opening a
+// FIFO releases a writer waiting on it. -1, with the reason, otherwise.
 int open_regular(int folder, const std::filesystem::path& name, file_access access, file_id& id, std::error_code& error)
 {
+    struct stat looked {};
+    if (::fstatat(folder, name.c_str(), &looked, 0) != 0) {
+        error = last_error();
+        return -1;
+    }
+    error = not_regular(looked);
+    if (error) {
+        return -1;
+    }
     const int mode = access == file_access::read ? O_RDONLY : O_RDWR;
     int descriptor = -1;
     do {
@@ -42,14 +61,11 @@ int open_regular(int folder, const std::filesystem::path& name, file_access acce
         error = last_error();
         return -1;
     }
+    // What was opened may not be what was looked at: it is checked through its handle.
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         error = last_error();
-    } else if (S_ISDIR(status.st_mode)) {
-        error = std::make_error_code(std::errc::is_a_directory);
-    } else if (!S_ISREG(status.st_mode)) {
-        error = file_error::not_regular;
-    } else {
+    } else if (error = not_regular(status); !error) {
         // A regular file never blocks; the flag is dropped all the same.
         const int flags = ::fcntl(descriptor, F_GETFL);
         if (flags != -1) {
