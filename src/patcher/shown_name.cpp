@@ -40,6 +40,7 @@ bool printable(char32_t code)
                         [code](const auto& range) { return code >= range.first && code <= range.second; });
 }
 
+#ifndef _WIN32
 // The length of the valid UTF-8 sequence at the start of `text`, with its character in `code`;
 // 0 when the first byte begins none (overlong forms, surrogates and values past U+10FFFF too).
 std::size_t utf8_sequence(std::string_view text, char32_t& code)
@@ -73,6 +74,7 @@ std::size_t utf8_sequence(std::string_view text, char32_t& code)
     const bool surrogate = code >= 0xd800 && code <= 0xdfff;
     return code < lowest || code > 0x10ffff || surrogate ? 0 : length;
 }
+#endif
 
 #ifdef _WIN32
 void append_utf8(std::string& out, char32_t code)

@@ -5,6 +5,8 @@
 #include "patcher/os/file_handle.h"
 #include "patcher/os/folder_handle_windows.h"
 
+#include <winioctl.h>
+
 namespace kestrune {
 
 struct file_handle::native {
