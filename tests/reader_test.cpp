@@ -13,6 +13,7 @@
 #include "ogg/page_check.h"
 #include "ogg_builder.h"
 #include "patch_expectations.h"
+#include "reference_end.h"
 #include "setup_header_cases.h"
 #include "stream_start_cases.h"
 
@@ -49,6 +50,9 @@ const std::vector<fixture> fixtures = {
 
 // Files of several links one after another, which the tool refuses.
 const std::vector<std::string> chained_fixtures = {"oggenc-chained-44100-22050.ogg"};
+// Two files merged by oggz-merge for playback side by side: the second stream's first page follows
+// the first stream's header pages. libvorbisfile takes it for a second link.
+const std::vector<std::string> merged_fixtures = {"oggz-merge-22050-44100.ogg"};
 // Streams without audio: every page of theirs is at position 0.
 const std::vector<std::string> no_audio_fixtures = {"oggenc-44100-stereo-empty.ogg",
                                                     "oggenc-44100-stereo-3s-headers-only.ogg"};
@@ -58,6 +62,7 @@ struct synced_page {
     std::size_t offset;
     std::int64_t granule;
     int serial;
+    std::size_t length;  // header and body
 };
 
 // What libogg's sync layer makes of a file: each step's result, a page length when positive or
@@ -94,7 +99,8 @@ sync_view sync_pages(const std::string& bytes)
     for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
         view.steps.push_back(step);
         if (step > 0) {
-            view.pages.push_back({offset, ogg_page_granulepos(&page), ogg_page_serialno(&page)});
+            view.pages.push_back({offset, ogg_page_granulepos(&page), ogg_page_serialno(&page),
+                                  static_cast<std::size_t>(page.header_len + page.body_len)});
         }
         offset += static_cast<std::size_t>(step > 0 ? step : -step);
     }
@@ -371,9 +377,45 @@ TEST(RealFilesFolder, StreamWithoutAudioIsRefusedAndLeftUnchanged)
     }
 }
 
+// A merged file is grouped, not chained: patched, checked and given back, the audio's end that
+// check and restore measure being the one that libogg and libvorbis count.
+TEST(RealFilesFolder, MergedFileIsHandledInEveryMode)
+{
+    for (const auto& name : merged_fixtures) {
+        const std::string original = test::read_file(data_dir / name);
+        ASSERT_FALSE(original.empty());
+        const test::temp_file copy(original);
+        const auto pages = sync_pages(original);
+        const auto last = pages.last_positioned_page();
+        const auto serial = static_cast<std::uint32_t>(pages.pages.front().serial);
+        const auto counted =
+            test::reference(original, serial, static_cast<long>(last.offset), static_cast<long>(last.offset + last.length));
+        ASSERT_FALSE(counted.chained) << name;
+        ASSERT_TRUE(counted.end) << name;
+        constexpr std::uint32_t rate = 22050;
+        const std::string rate_line = "Audio sample rate is 22050.\n";
+        const auto seconds = [](std::uint64_t samples) { return std::to_string(samples / rate) + " seconds.\n"; };
+        const auto stored = static_cast<std::uint64_t>(last.granule);
+
+        const auto agrees = test::run_tool({"--check", copy.path()});
+        EXPECT_EQ(agrees.status, 0) << name;
+        EXPECT_EQ(agrees.output, rate_line + "Stored length:" + seconds(stored) + "Audio length:" + seconds(*counted.end) +
+                                     "Stored length agrees with the audio.\n");
+        const auto patched = test::run_tool({copy.path()});
+        EXPECT_EQ(patched.status, 0) << patched.output;
+        test::expect_patched_page(original, copy.contents(), last.offset, 105ULL * rate);
+        EXPECT_EQ(test::run_tool({"--check", copy.path()}).status, 2);
+        const auto restored = test::run_tool({"--restore", copy.path()});
+        EXPECT_EQ(restored.status, 0) << restored.output;
+        test::expect_patched_page(original, copy.contents(), last.offset, *counted.end);
+        EXPECT_EQ(test::run_tool({"--check", copy.path()}).status, 0);
+    }
+}
+
 std::vector<std::string> all_fixture_files()
 {
     std::vector<std::string> files = chained_fixtures;
+    files.insert(files.end(), merged_fixtures.begin(), merged_fixtures.end());
     files.insert(files.end(), no_audio_fixtures.begin(), no_audio_fixtures.end());
     for (const auto& f : fixtures) {
         files.emplace_back(f.file);

@@ -180,11 +180,22 @@ std::vector<start_case> stream_start_cases()
              packets_page({short_block}, last_position, 5, 4),
          0, false, unknown},
         {"JunkBetweenPages", junk_between, 0, false, unknown},
-        // A stream that begins after the headers, of another serial or of this one with its page
-        // numbers going on, begins a new link: the file is chained.
-        {"StreamBeginsAfterTheHeaders",
-         headers() + packets_page({filler(70)}, 0, 0, 2, other_serial) + late_start(fifty).substr(headers().size()), 0,
-         true, unknown, true},
+        // Grouped: another stream begun after the headers but before the audio, as oggz-merge puts
+        // the second file's first page. libvorbisfile takes it for a new link.
+        {"OtherStreamBeginsBeforeTheAudio",
+         headers() + packets_page({filler(70)}, 0, 0, 2, other_serial) + late_start(fifty).substr(headers().size()),
+         50 * rate, false, fifty + five_more},
+        // A stream that begins after the first audio packet, of another serial or of this one with
+        // its page numbers going on, or this one begun again anywhere, begins a new link: the file
+        // is chained.
+        {"OtherStreamBeginsAfterTheAudio",
+         headers() + packets_page(split(five_short()), fifty, 2) + packets_page({filler(70)}, 0, 0, 2, other_serial) +
+             packets_page({short_block}, last_position, 3, 4),
+         50 * rate, false, unknown, true},
+        {"SameStreamBeginsAgainBeforeTheAudio",
+         headers() + packets_page({vorbis_id_body(rate)}, 0, 2, 2) + packets_page(split(five_short()), fifty, 3) +
+             packets_page({short_block}, last_position, 4, 4),
+         0, false, unknown, true},
         {"SameStreamBeginsAgain",
          headers() + packets_page(split(five_short()), fifty, 2) + packets_page({vorbis_id_body(rate)}, 0, 3, 2) +
              packets_page({short_block}, last_position, 4, 4),

@@ -76,6 +76,7 @@ bool packet_reader::next_page()
         if (read_le(std::span(header_).subspan(serial_offset, serial_width)) != serial_) {
             continue;  // another stream's page
         }
+        own_beginnings_ += begins ? 1U : 0U;
         if (header_[capture_length - 1] != 0) {
             stopped_ = irregular_ = true;  // a version of the format that this reader doesn't know
             return false;

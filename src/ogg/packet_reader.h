@@ -57,6 +57,8 @@ public:
     [[nodiscard]] std::uint32_t gaps() const { return gaps_; }
     // The pages read so far that begin a stream, of any stream.
     [[nodiscard]] std::uint32_t beginnings() const { return beginnings_; }
+    // Those of them that begin this stream: more than one is a chain of links of one serial.
+    [[nodiscard]] std::uint32_t own_beginnings() const { return own_beginnings_; }
     // Whether the page at offset 0, once read, begins a stream.
     [[nodiscard]] bool first_page_begins_stream() const { return first_begins_; }
     // Whether every page up to `limit` has been read, with nothing irregular met on the way.
@@ -85,6 +87,7 @@ private:
     std::size_t body_at_ = 0;                       // where the next segment starts in page_body_
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
+    std::uint32_t own_beginnings_ = 0;
     bool after_gap_ = false;                        // the current page follows a gap
     bool first_begins_ = false;
     bool stopped_ = false;

@@ -86,9 +86,11 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
 
     // Pages missing between the headers and the first audio packet, as a cutter leaves them, lose
     // nothing that is counted; a gap after it, up to and including the last page, loses samples,
-    // and neither the start nor the end would be right. A stream that begins after the headers,
-    // of this serial or another, begins a new link: the file is chained, which is told before
-    // anything else that makes the end unknown, so after a gap the read goes on, counting nothing.
+    // and neither the start nor the end would be right. Streams of other serials begun after the
+    // headers, up to the page on which the first audio packet ends, are grouped with this one (a
+    // multiplexed file); one begun after that, or this serial begun again, begins a new link: the
+    // file is chained, which is told before anything else that makes the end unknown, so after a
+    // gap the read goes on, counting nothing.
     const block_sizes sizes = block_sizes_by_first_byte(*headers);
     bool start_found = false;
     bool end_lost = false;            // a packet's mode is not in the setup header
@@ -97,7 +99,8 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     std::uint64_t anchor = 0;         // that page's position; 0 before the first
     std::uint32_t previous = 0;       // the latest audio packet's block size; 0 before the first
     std::optional<std::uint32_t> gaps_before_audio;
-    const std::uint32_t beginnings = packets.beginnings();
+    std::uint32_t beginnings = packets.beginnings();  // of any stream, up to the first audio packet
+    const std::uint32_t own_beginnings = packets.own_beginnings();
     // An audio packet's samples, from its first byte.
     const auto count = [&](int first) {
         const std::uint32_t size = first < 0 ? not_audio : sizes[static_cast<std::size_t>(first)];
@@ -112,12 +115,16 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     };
     int first = -1;
     while (const auto packet = packets.next_first_byte(first)) {
+        if (!gaps_before_audio) {
+            gaps_before_audio = packets.gaps();
+            // Other streams begun up to here are grouped with this one; this one begun again is not.
+            if (packets.own_beginnings() == own_beginnings) {
+                beginnings = packets.beginnings();
+            }
+        }
         if (packets.beginnings() != beginnings) {
             span.chained = true;
             return span;
-        }
-        if (!gaps_before_audio) {
-            gaps_before_audio = packets.gaps();
         }
         if (packets.gaps() != *gaps_before_audio) {
             // The start, if not yet found, falls back to 0, and nothing more is counted.
@@ -152,7 +159,7 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
         }
     }
     // What the pages after the last packet hold counts too: a page lost there, or a stream begun.
-    span.chained = packets.beginnings() != beginnings;
+    span.chained = packets.beginnings() != beginnings && (gaps_before_audio || packets.own_beginnings() != own_beginnings);
     if (span.chained || (gaps_before_audio && packets.gaps() != *gaps_before_audio)) {
         return span;
     }

@@ -18,7 +18,7 @@ struct audio_span {
     std::uint64_t start = 0;             // the position of the stream's first sample
     std::optional<std::uint64_t> end;    // the position after its last sample; nothing when unknown
     std::uint32_t long_block = 0;        // blocksize_1, in samples; 0 when the headers don't parse
-    bool chained = false;                // a stream begins after the headers: the end is unknown
+    bool chained = false;                // a new link begins: the end is unknown
 };
 
 // Reads the stream `serial` forward from the start of the file, no further than `limit`, the end
@@ -29,17 +29,20 @@ struct audio_span {
 // The start is the position of the first page on which an audio packet ends and that carries a
 // position, less the samples counted up to there; below 0, or when that page is the last page, it
 // is 0. Pages missing before the first audio packet are allowed, as cutters leave them. Anything
-// else irregular before that page (see packet_reader), a gap after the first audio packet, a page
-// that begins a stream after the headers, a first page that begins none, or headers that a
-// decoder refuses, give 0.
+// else irregular before that page (see packet_reader), a gap after the first audio packet, a new
+// link (below), a first page that begins none, or headers that a decoder refuses, give 0.
 //
 // The end is the position of the stream's last page with a position other than 0 below the last
 // page, plus the samples of the packets completed after it up to the end of the last page; from 0
 // when no such audio page exists. It is unknown when the pages up to the last page can't all be
 // read in order (a page that fails its checksum, bytes that are no page, a gap anywhere from the
-// first audio packet up to and including the last page), when a stream begins after the headers
-// (a chained file, `chained`), when a packet's mode is not in the setup header, when the headers
-// don't parse, or when the count would carry the position past 64 bits.
+// first audio packet up to and including the last page), when a new link begins (a chained file,
+// `chained`), when a packet's mode is not in the setup header, when the headers don't parse, or
+// when the count would carry the position past 64 bits.
+//
+// A new link is a page after the headers that begins this serial again, or that begins any stream
+// after the page on which the first audio packet ends. Streams of other serials begun before that
+// are grouped with this one, as a multiplexer or a merge of files puts them, and passed over.
 // `last_page_bytes`, when given, is that page as it was verified, whose body is then not read again.
 // Leaves the stream's position unspecified.
 audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,

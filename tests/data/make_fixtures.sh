@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the Ogg Vorbis fixtures in this folder from synthesized sound, with real encoders:
 # oggenc (Debian package vorbis-tools), ffmpeg with libvorbis and libtheora (package ffmpeg), VLC
-# (vlc-bin and vlc-plugin-base) and oggz-chop (oggz-tools); the sound is made by sox (package sox),
+# (vlc-bin and vlc-plugin-base), oggz-chop and oggz-merge (oggz-tools); the sound is made by sox (package sox),
 # the picture by ffmpeg's test source. The tests use the committed files and need none of these
 # tools.
 #
@@ -60,6 +60,9 @@ ffmpeg -nostdin -loglevel error -y -i "$(synth 44100 2 3)" -i "$(synth 22050 1 2
 oggenc -Q -q 0 --serial 1001 -o "$work/link1.ogg" "$(synth 44100 2 3)"
 oggenc -Q -q 0 --serial 1002 -o "$work/link2.ogg" "$(synth 22050 1 2)"
 cat "$work/link1.ogg" "$work/link2.ogg" > oggenc-chained-44100-22050.ogg
+# Merged: oggz-merge interleaves the same two files for playback side by side; the 44.1 kHz
+# stream's first page follows the 22.05 kHz stream's header pages, before any audio.
+oggz-merge -o oggz-merge-22050-44100.ogg "$work/link1.ogg" "$work/link2.ogg" 2>/dev/null
 # VLC's own Vorbis encoder and muxer; the stream ends with an empty page that carries the final
 # position. VLC refuses to run as root, so as root it runs as nobody.
 vlc_wav=$(synth 44100 2 4)
