@@ -106,13 +106,12 @@ std::vector<piece> split(const std::filesystem::path& path, std::string& bytes)
 #ifdef _WIN32
     const std::wstring& units = path.native();
     for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t code = units[i];
-        bool valid = true;
-        if (code >= 0xd800 && code <= 0xdbff && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
-            code = 0x10000 + ((code - 0xd800) << 10U) + (char32_t{units[++i]} - 0xdc00);
-        } else if (code >= 0xd800 && code <= 0xdfff) {
-            valid = false;
-        }
+        const char32_t unit = units[i];
+        const char32_t next = i + 1 < units.size() ? char32_t{units[i + 1]} : 0U;
+        const bool pair = unit >= 0xd800U && unit <= 0xdbffU && next >= 0xdc00U && next <= 0xdfffU;
+        const bool valid = pair || unit < 0xd800U || unit > 0xdfffU;
+        const char32_t code = pair ? 0x10000U + ((unit - 0xd800U) << 10U) + (next - 0xdc00U) : unit;
+        i += pair ? 1 : 0;
         const std::size_t at = bytes.size();
         if (valid) {
             append_utf8(bytes, code);
