@@ -46,10 +46,10 @@ TEST(ShownName, EscapesWhatIsNotPrintable)
         {"Şarkı_音楽_🎵 \xc2\xa0.ogg", "Şarkı_音楽_🎵 \xc2\xa0.ogg"},
         {"bidi \xe2\x80\xaegpj.ogg, zero\xe2\x80\x8bwidth", "bidi \\u202egpj.ogg, zero\\u200bwidth"},
         {"tag \xf3\xa0\x80\x81", "tag \\u0e0001"},
-        {"a\\x1b.ogg", "a\\\\x1b.ogg"},
         {"a\x1b.ogg", "a\\x1b.ogg"},
-        {"C:\\music\\", "C:\\\\music\\\\"},
 #ifndef _WIN32
+        {"a\\x1b.ogg", "a\\\\x1b.ogg"},
+        {"C:\\music\\", "C:\\\\music\\\\"},
         {"lone \x9b byte \xc2", "lone \\x9b byte \\xc2"},
         {"csi \x9b" "2J, cut \xe2\x82", "csi \\x9b2J, cut \\xe2\\x82"},
         {"overlong \xc0\xaf, surrogate \xed\xa0\x80, past \xf4\x90\x80\x80",

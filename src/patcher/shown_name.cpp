@@ -145,6 +145,12 @@ void append_hex_byte(std::string& out, std::uint8_t byte)
 
 std::string shown_name(const std::filesystem::path& path)
 {
+    // On Windows a backslash separates folders, and no name holds one: it is shown as it is.
+#ifdef _WIN32
+    constexpr bool backslash_separates = true;
+#else
+    constexpr bool backslash_separates = false;
+#endif
     std::string bytes;
     const std::vector<piece> pieces = split(path, bytes);
     std::string shown;
@@ -156,7 +162,7 @@ std::string shown_name(const std::filesystem::path& path)
                       hex[p.code & 15U]};
         } else if (!p.valid) {
             append_hex_byte(shown, static_cast<std::uint8_t>(p.bytes[0]));
-        } else if (p.code == '\\') {
+        } else if (p.code == '\\' && !backslash_separates) {
             shown += "\\\\";
         } else if (p.code == '\n') {
             shown += "\\n";

@@ -8,10 +8,11 @@
 namespace kestrune {
 
 // The path's own bytes on POSIX systems, UTF-8 on Windows. Printable characters of valid UTF-8
-// are kept; a backslash is written \\, the C0 controls and DEL \n, \t, \r or \xHH, the C1 controls
-// and invisible format characters (bidirectional marks, zero-width spaces) \u0085 or \u202e, and a
-// byte that is no part of valid UTF-8 \xHH (on Windows, a lone surrogate \ud800). Two different
-// paths are never shown the same.
+// are kept; a backslash is written \\ (but on Windows, where it separates folders), the C0
+// controls and DEL \n, \t, \r or \xHH, the C1 controls and invisible format characters
+// (bidirectional marks, zero-width spaces) \u0085 or \u202e, and a byte that is no part of valid
+// UTF-8 \xHH (on Windows, a lone surrogate \ud800). Two different POSIX paths are never shown the
+// same.
 std::string shown_name(const std::filesystem::path& path);
 
 // A spelling of `path` that can be typed at a shell prompt to name it: as it is when it holds
