@@ -157,7 +157,7 @@ bool file_handle::write_at(std::int64_t offset, const char* bytes, std::int64_t 
     return true;
 }
 
-std::optional<bool> file_handle::holds_data(std::int64_t from, std::int64_t to)
+std::optional<bool> file_handle::holds_data([[maybe_unused]] std::int64_t from, [[maybe_unused]] std::int64_t to)
 {
 #ifdef SEEK_DATA
     // The next data at or after `from`; none at all is ENXIO. A system that knows no holes takes
