@@ -204,7 +204,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
                 // has a page in the hole below it, so all are decided before the window goes on.
                 const std::int64_t top = std::min(window.low(), window.end());
                 const std::int64_t foot = hole_below(top);
-                if (foot >= 0 && foot < top && top - foot > 2 * largest_page_length) {
+                if (foot >= 0 && top - foot > 2 * largest_page_length) {
                     restart = foot + largest_page_length;
                     searched = restart;
                     continue;

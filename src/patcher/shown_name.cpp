@@ -13,11 +13,14 @@ namespace {
 constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 
 // One piece of a name: a character with the bytes that spell it, or a byte (or, on Windows, a
-// lone surrogate) that spells none, in `invalid`.
+// lone surrogate, of no bytes) that spells none.
 struct piece {
     char32_t code = 0;
-    std::string_view bytes;  // its UTF-8 bytes in the name
+    std::size_t at = 0;      // where its UTF-8 bytes lie in the name's
+    std::size_t length = 0;
     bool valid = true;
+
+    [[nodiscard]] std::string_view in(std::string_view name) const { return name.substr(at, length); }
 };
 
 // Unicode's format characters (category Cf) and the line and paragraph separators: they show
@@ -97,12 +100,12 @@ void append_utf8(std::string& out, char32_t code)
 }
 #endif
 
-// The name's pieces, each viewing its bytes in `bytes`, which receives the name as UTF-8 bytes. On
-// Windows the UTF-16 name is converted here, a lone surrogate becoming an invalid piece of no bytes.
+// The name's pieces, each placed in `bytes`, which receives the name as UTF-8 bytes. On Windows the
+// UTF-16 name is converted here, a lone surrogate becoming an invalid piece of no bytes.
 std::vector<piece> split(const std::filesystem::path& path, std::string& bytes)
 {
     bytes.clear();
-    std::vector<std::pair<std::size_t, piece>> found;  // the offset of each piece's bytes
+    std::vector<piece> pieces;
 #ifdef _WIN32
     const std::wstring& units = path.native();
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -116,29 +119,32 @@ std::vector<piece> split(const std::filesystem::path& path, std::string& bytes)
         if (valid) {
             append_utf8(bytes, code);
         }
-        found.push_back({at, piece{code, {}, valid}});
+        pieces.push_back({code, at, bytes.size() - at, valid});
     }
 #else
     bytes = path.native();
     for (std::size_t at = 0; at < bytes.size();) {
         char32_t code = 0;
         const std::size_t length = utf8_sequence(std::string_view(bytes).substr(at), code);
-        found.push_back({at, piece{code, {}, length != 0}});
-        at += std::max<std::size_t>(length, 1);
+        pieces.push_back({code, at, std::max<std::size_t>(length, 1), length != 0});
+        at += pieces.back().length;
     }
 #endif
-    std::vector<piece> pieces;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::size_t end = i + 1 < found.size() ? found[i + 1].first : bytes.size();
-        pieces.push_back(found[i].second);
-        pieces.back().bytes = std::string_view(bytes).substr(found[i].first, end - found[i].first);
-    }
     return pieces;
 }
 
 void append_hex_byte(std::string& out, std::uint8_t byte)
 {
     out += {'\\', 'x', hex[byte >> 4U], hex[byte & 15U]};
+}
+
+// \uNNNN, or \uNNNNNN past U+FFFF.
+void append_code_point(std::string& out, char32_t code)
+{
+    out += "\\u";
+    for (unsigned digit = code > 0xffff ? 6 : 4; digit > 0; --digit) {
+        out += hex[(code >> (4U * (digit - 1))) & 15U];
+    }
 }
 
 }  // namespace
@@ -156,12 +162,8 @@ std::string shown_name(const std::filesystem::path& path)
     std::string shown;
     shown.reserve(bytes.size());
     for (const piece& p : pieces) {
-        if (!p.valid && p.bytes.empty()) {
-            // A lone surrogate, on Windows.
-            shown += {'\\', 'u', hex[(p.code >> 12U) & 15U], hex[(p.code >> 8U) & 15U], hex[(p.code >> 4U) & 15U],
-                      hex[p.code & 15U]};
-        } else if (!p.valid) {
-            append_hex_byte(shown, static_cast<std::uint8_t>(p.bytes[0]));
+        if (!p.valid && p.length != 0) {
+            append_hex_byte(shown, static_cast<std::uint8_t>(bytes[p.at]));
         } else if (p.code == '\\' && !backslash_separates) {
             shown += "\\\\";
         } else if (p.code == '\n') {
@@ -172,14 +174,10 @@ std::string shown_name(const std::filesystem::path& path)
             shown += "\\r";
         } else if (p.code < 0x20 || p.code == 0x7f) {
             append_hex_byte(shown, static_cast<std::uint8_t>(p.code));
-        } else if (!printable(p.code)) {
-            shown += "\\u";
-            const unsigned digits = p.code > 0xffff ? 6 : 4;
-            for (unsigned d = digits; d > 0; --d) {
-                shown += hex[(p.code >> (4U * (d - 1))) & 15U];
-            }
+        } else if (!p.valid || !printable(p.code)) {
+            append_code_point(shown, p.code);  // a lone surrogate (Windows) or a character not shown
         } else {
-            shown += p.bytes;
+            shown += p.in(bytes);
         }
     }
     return shown;
@@ -220,9 +218,9 @@ std::string typed_name(const std::filesystem::path& path)
             if (p.code == '\\' || p.code == '\'') {
                 quoted += '\\';
             }
-            quoted += p.bytes;
+            quoted += p.in(bytes);
         } else {
-            for (const char c : p.bytes) {
+            for (const char c : p.in(bytes)) {
                 append_hex_byte(quoted, static_cast<std::uint8_t>(c));
             }
         }

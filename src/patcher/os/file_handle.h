@@ -43,8 +43,9 @@ public:
     bool close(std::error_code& error);
 
     // The lowest offset from which the file is a hole (zeros, nothing stored) up to `at`, as the
-    // system tells; `at` where data lies just below it, or the system can't say. A few dozen
-    // questions to the system at most, whatever the hole's length.
+    // system tells; `at` where data lies just below it, or the system can't say. At most 127
+    // questions to the system (one, then up to 63 doubling the span and 63 halving it), whatever
+    // the hole's length.
     std::int64_t hole_below(std::int64_t at);
 
     // Calls `told(total)` after each read from the file with the count of bytes read so far.
