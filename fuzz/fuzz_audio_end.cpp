@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "patcher/patcher.h"
+#include "engine/engine.h"
 #include "reference_end.h"
 #include "vorbis/audio_span.h"
 
@@ -55,14 +55,15 @@ std::string with_checksums(std::string bytes)
 void compare(const std::string& bytes)
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    std::ostringstream out;
     kestrune::ogg_page_header header{};
-    std::string_view other_codec;
-    const auto stream = kestrune::identify_stream(file, header, out, other_codec);
+    kestrune::failure why{};
+    std::optional<kestrune::stream_codec> other_codec;
+    const auto stream = kestrune::identify_stream(file, header, why, other_codec);
     if (!stream) {
         return;
     }
-    const auto page = kestrune::find_last_page(file, header, stream->serial, out);
+    kestrune::last_page_error error{};
+    const auto page = kestrune::find_last_page(file, header, stream->serial, error);
     if (!page) {
         return;
     }

@@ -10,7 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "patcher/patcher.h"
+#include "engine/engine.h"
+#include "print/text.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ struct run {
 run patch(const std::string& bytes, const kestrune::file_ops& ops)
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
+    const auto report = kestrune::process_stream(file, kestrune::mode::patch, ops);
     std::ostringstream out;
-    kestrune::refusal why;
-    const auto result = kestrune::process_stream(file, kestrune::mode::patch, out, why, ops);
-    return {file.str(), out.str(), result};
+    kestrune::print_text(report, out);
+    return {file.str(), out.str(), report.result};
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "invariant.h"
-#include "patcher/patcher.h"
+#include "engine/engine.h"
+#include "print/text.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ namespace {
 std::pair<std::string, kestrune::outcome> run_on(const std::string& bytes, kestrune::mode what, std::string& lines)
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
+    const auto report = kestrune::process_stream(file, what);
     std::ostringstream out;
-    kestrune::refusal why;
-    const auto result = kestrune::process_stream(file, what, out, why);
+    kestrune::print_text(report, out);
     lines += out.str();
-    return {file.str(), result};
+    return {file.str(), report.result};
 }
 
 void fail(const std::string& what, const std::string& lines)

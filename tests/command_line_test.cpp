@@ -16,8 +16,8 @@
 #endif
 
 #include "ogg_builder.h"
-#include "patcher/command_line.h"
-#include "patcher/shown_name.h"
+#include "cli/command_line.h"
+#include "cli/shown_name.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "patcher/console_wait.h"
+#include "cli/console_wait.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "ogg_builder.h"
-#include "patcher/patcher.h"
+#include "engine/engine.h"
+#include "print/text.h"
 
 namespace {
 
@@ -118,17 +119,18 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
 {
     const auto& c = GetParam();
     std::stringbuf stream(c.file);
-    std::ostringstream out;
     kestrune::ogg_page_header header{};
 
-    std::string_view other_codec = "unset";
-    const auto identified = kestrune::identify_stream(stream, header, out, other_codec);
+    kestrune::file_report report;
+    report.other_codec = kestrune::stream_codec::vorbis;  // unset by the call
+    const auto identified = kestrune::identify_stream(stream, header, report.why, report.other_codec);
     EXPECT_EQ(identified ? std::optional(identified->sample_rate) : std::nullopt, c.rate);
-    EXPECT_EQ(other_codec, c.other_codec);
+    EXPECT_EQ(report.other_codec ? kestrune::reason_of(report) : std::string(), c.other_codec);
     if (identified) {
         EXPECT_EQ(identified->serial, test::get_le(c.file, 14, 4)) << "the serial number, header bytes 14-17";
+        report.sample_rate = identified->sample_rate;
     }
-    EXPECT_EQ(out.str(), c.output);
+    EXPECT_EQ(test::lines_of(report), c.output);
 }
 
 // The whole run on the same first pages, as files with nothing after the first page: the run fails

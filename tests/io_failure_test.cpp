@@ -9,7 +9,8 @@
 
 #include "invariant.h"
 #include "ogg_builder.h"
-#include "patcher/patcher.h"
+#include "cli/run.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ kestrune::file_ops closing(std::filebuf& stream)
 {
     return {{}, [&stream] {
                 return stream.close() != nullptr ? std::error_code{} : std::make_error_code(std::errc::io_error);
-            }, {}};
+            }, {}, {}};
 }
 
 void PrintTo(failing_step step, std::ostream* os)
@@ -89,8 +90,9 @@ TEST_P(WriteFailure, IsReportedAndLeavesFileUnchanged)
     {
         failing_filebuf stream(GetParam());
         ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
-        kestrune::refusal why;
-        status = kestrune::exit_status(kestrune::process_file(stream, closing(stream), kestrune::mode::patch, out, why));
+        const auto report = kestrune::process_file(stream, kestrune::mode::patch, closing(stream));
+        status = kestrune::exit_status(report.result);
+        out << test::lines_of(report);
         EXPECT_EQ(stream.fired(), GetParam());
     }
 
@@ -152,8 +154,9 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
         {
             failing_read_filebuf stream(fail_at);
             ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::out | std::ios::binary), nullptr);
-            kestrune::refusal why;
-            status = kestrune::exit_status(kestrune::process_file(stream, closing(stream), kestrune::mode::patch, out, why));
+            const auto report = kestrune::process_file(stream, kestrune::mode::patch, closing(stream));
+            status = kestrune::exit_status(report.result);
+            out << test::lines_of(report);
         }
         if (status == 0) {
             break;

@@ -17,7 +17,8 @@
 
 #include "ogg_builder.h"
 #include "patch_expectations.h"
-#include "patcher/patcher.h"
+#include "cli/run.h"
+#include "engine/engine.h"
 #include "stream_start_cases.h"
 
 namespace {
@@ -237,14 +238,14 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
                                                stream.close();
                                                return std::error_code{};
                                            },
+                                           {},
                                            {}};
-        std::ostringstream out;
-        kestrune::refusal why;
-        const auto result = kestrune::process_file(stream, read_only, kestrune::mode::restore, out, why);
-        EXPECT_EQ(kestrune::exit_status(result), status);
-        EXPECT_TRUE(out.str().ends_with(expected_last_line)) << out.str();
+        const auto report = kestrune::process_file(stream, kestrune::mode::restore, read_only);
+        const std::string out = test::lines_of(report);
+        EXPECT_EQ(kestrune::exit_status(report.result), status);
+        EXPECT_TRUE(out.ends_with(expected_last_line)) << out;
         EXPECT_EQ(asked, status);
-        EXPECT_EQ(why.error, status == 0 ? std::error_code{} : std::make_error_code(std::errc::permission_denied));
+        EXPECT_EQ(report.error, status == 0 ? std::error_code{} : std::make_error_code(std::errc::permission_denied));
         EXPECT_EQ(file.contents(), contents);
     }
 }

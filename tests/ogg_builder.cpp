@@ -7,7 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "patcher/patcher.h"
+#include "cli/run.h"
+#include "print/text.h"
 
 namespace test {
 
@@ -335,6 +336,13 @@ std::filesystem::path temp_folder::add(const std::filesystem::path& relative, st
     std::filesystem::create_directories(file.parent_path());
     write_file(file, bytes);
     return file;
+}
+
+std::string lines_of(const kestrune::file_report& report)
+{
+    std::ostringstream out;
+    kestrune::print_text(report, out);
+    return out.str();
 }
 
 run_result run_tool(const std::vector<std::filesystem::path>& arguments)

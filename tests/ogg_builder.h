@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/report.h"
+
 namespace test {
 
 // The Ogg page checksum computed one bit at a time straight from the polynomial.
@@ -133,5 +135,8 @@ struct run_result {
 
 // Runs the tool's whole run, as the program does, with the given arguments after the program name.
 run_result run_tool(const std::vector<std::filesystem::path>& arguments);
+
+// The lines the tool prints for a file with this report.
+std::string lines_of(const kestrune::file_report& report);
 
 }  // namespace test

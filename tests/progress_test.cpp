@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ogg_builder.h"
-#include "patcher/patcher.h"
-#include "patcher/progress.h"
+#include "cli/run.h"
+#include "cli/progress.h"
 
 namespace {
 

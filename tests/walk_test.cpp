@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ogg_builder.h"
-#include "patcher/find_files.h"
-#include "patcher/shown_name.h"
+#include "files/walk.h"
+#include "cli/shown_name.h"
 
 namespace {
 

@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "patcher/messages.h"
-#include "patcher/patcher.h"
+#include "engine/engine.h"
+#include "print/json.h"
+#include "print/text.h"
 
 // Copies up to `length` bytes from offset `offset` of the chosen file into `into`; returns the
 // count copied, fewer at the end of the file, or -1 when the read fails. The worker holds the
@@ -95,60 +97,42 @@ private:
     std::uint8_t block_[block_size]{};
 };
 
-// What one run gives the page: the lines, the status, the reason for a refusal (the command
-// line's standard-error reason), and the header to splice in.
+// What one run gives the page: the report as one JSON object (the command line's --json line),
+// the tool's lines as the command line prints them, and the header to splice in.
 struct result {
-    int status = 1;
+    std::string report;
     std::string lines;
-    std::string reason;
     double patch_offset = -1;
     std::vector<std::uint8_t> patch;
 };
-
-// The last line of `text`, without its newline.
-std::string last_line(std::string_view text)
-{
-    if (!text.empty() && text.back() == '\n') {
-        text.remove_suffix(1);
-    }
-    const auto newline = text.rfind('\n');
-    return std::string(newline == std::string_view::npos ? text : text.substr(newline + 1));
-}
 
 }  // namespace
 
 extern "C" {
 
-// Runs the tool on the chosen file of `size` bytes in `mode`: 0 patch, 1 check, 2 restore, as
-// the command line's default, --check and --restore. The caller frees the result.
-EMSCRIPTEN_KEEPALIVE result* kestrune_run(double size, int mode)
+// Runs the tool on the chosen file `name` of `size` bytes in `mode`: 0 patch, 1 check, 2 restore,
+// as the command line's default, --check and --restore. The caller frees the result.
+EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mode)
 {
     auto* run = new result;
     file_view file(static_cast<std::int64_t>(size));
-    std::ostringstream out;
     const auto how = mode == 1 ? kestrune::mode::check : mode == 2 ? kestrune::mode::restore : kestrune::mode::patch;
-    kestrune::refusal why;
-    const auto outcome = kestrune::process_stream(file, how, out, why);
-    run->status = kestrune::exit_status(outcome);
-    if (why.error) {
-        run->reason = why.error.message();
-    } else if (!why.words.empty()) {
-        run->reason = why.words;
-    } else if (run->status == 1) {
-        run->reason = last_line(out.str());
-    }
-    if (outcome == kestrune::outcome::written) {
-        out << (how == kestrune::mode::patch ? kestrune::message::patched : kestrune::message::restored);
+    const auto report = kestrune::process_stream(file, how);
+    std::ostringstream json;
+    kestrune::print_json(report, std::filesystem::path(name), json);
+    run->report = json.str();
+    std::ostringstream lines;
+    kestrune::print_text(report, lines);
+    run->lines = lines.str();
+    if (report.result == kestrune::outcome::written) {
         run->patch_offset = static_cast<double>(file.written_at);
         run->patch = std::move(file.written);
     }
-    run->lines = out.str();
     return run;
 }
 
-EMSCRIPTEN_KEEPALIVE int kestrune_status(const result* run) { return run->status; }
+EMSCRIPTEN_KEEPALIVE const char* kestrune_report(const result* run) { return run->report.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* kestrune_lines(const result* run) { return run->lines.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* kestrune_reason(const result* run) { return run->reason.c_str(); }
 EMSCRIPTEN_KEEPALIVE double kestrune_patch_offset(const result* run) { return run->patch_offset; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kestrune_patch_bytes(const result* run) { return run->patch.data(); }
 EMSCRIPTEN_KEEPALIVE int kestrune_patch_length(const result* run) { return static_cast<int>(run->patch.size()); }

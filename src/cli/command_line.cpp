@@ -1,0 +1,134 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+constexpr std::array<std::string_view, 8> known_options{"--check", "--restore", "--recursive", "-r",
+                                                       "--json",  "--help",    "-h",          "--version"};
+
+// The edit distance between `a` and `b`, a swap of two neighbours counting as one edit.
+std::size_t edit_distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    std::iota(d[0].begin(), d[0].end(), std::size_t{0});
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The one known option that `typed` is close to: the same but for case, within two edits, or the
+// start of one long option. Empty when none is, or when two are equally close.
+std::string_view near_option(const std::filesystem::path& typed)
+{
+    // Options are ASCII; an argument that is not gets no suggestion. Short arguments are compared
+    // whole, so that "-v" is not taken for "-h" or "-r".
+    std::string text;
+    for (const auto c : typed.native()) {
+        if (c < 0x20 || c > 0x7e || text.size() > 32) {
+            return {};
+        }
+        text.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    constexpr std::size_t none = 3;
+    std::size_t best = none;
+    std::string_view found;
+    bool tied = false;
+    for (const auto option : known_options) {
+        std::size_t distance = edit_distance(text, option);
+        if (text.size() >= 4 && option.size() > text.size() && option.substr(0, text.size()) == text) {
+            distance = std::min<std::size_t>(distance, 1);
+        }
+        if (distance > option.size() / 3 || distance >= none) {
+            continue;
+        }
+        if (distance < best) {
+            best = distance;
+            found = option;
+            tied = false;
+        } else if (distance == best) {
+            tied = true;
+        }
+    }
+    return tied ? std::string_view{} : found;
+}
+
+}  // namespace
+
+command_line parse_command_line(std::span<const std::filesystem::path> arguments)
+{
+    command_line command;
+    std::optional<mode> chosen;
+    bool options_ended = false;
+    bool any_option = false;
+    for (const auto& argument : arguments) {
+        // Compared character by character with the native string (UTF-16 on Windows), so that
+        // "--help/" or "-h\" are no options.
+        const auto& text = argument.native();
+        const auto is = [&](std::string_view option) {
+            return std::equal(text.begin(), text.end(), option.begin(), option.end());
+        };
+        if (!options_ended) {
+            any_option = any_option || (!text.empty() && text[0] == '-');
+            if (is("--")) {
+                options_ended = true;
+                continue;
+            }
+            if (is("-h") || is("--help")) {
+                return {request::help, mode::patch, false, {}, {}, {}};
+            }
+            if (is("--version")) {
+                return {request::version, mode::patch, false, {}, {}, {}};
+            }
+            if (is("-r") || is("--recursive")) {
+                command.recursive = true;
+                continue;
+            }
+            if (is("--json")) {
+                command.json = true;
+                continue;
+            }
+            if (is("--check") || is("--restore")) {
+                const mode named = is("--check") ? mode::check : mode::restore;
+                if (chosen && *chosen != named && command.what != request::unknown_option) {
+                    command.what = request::both_modes;
+                }
+                chosen = named;
+                continue;
+            }
+            // A mistyped option must never be taken for a file: with -r it would patch a folder.
+            if (!text.empty() && text[0] == '-') {
+                if (command.what != request::unknown_option) {
+                    command.what = request::unknown_option;
+                    command.unknown = argument;
+                    command.near = near_option(argument);
+                }
+                continue;
+            }
+        }
+        command.files.push_back(argument);
+    }
+    command.how = chosen.value_or(mode::patch);
+    if (command.what == request::usage) {
+        command.what = !command.files.empty() ? request::files : any_option ? request::no_files : request::usage;
+    }
+    return command;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,87 @@
+#include "cli/progress.h"
+
+#include <algorithm>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace kestrune {
+namespace {
+
+// The line is redrawn at most this often.
+constexpr std::chrono::milliseconds redraw_every{100};
+
+std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
+
+progress_meter::progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now)
+    : terminal_(terminal), now_(std::move(now)), start_(now_()), delay_(delay)
+{
+}
+
+void progress_meter::files(std::size_t done, std::size_t found)
+{
+    done_ = done;
+    found_ = found;
+    read_ = size_ = 0;
+    show();
+}
+
+void progress_meter::bytes(std::int64_t read, std::int64_t size)
+{
+    read_ = std::min(read, size);
+    size_ = size;
+    show();
+}
+
+void progress_meter::clear()
+{
+    if (width_ != 0) {
+        // Spaces, not an escape sequence: every terminal and console erases that way.
+        terminal_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+        width_ = 0;
+    }
+}
+
+void progress_meter::show()
+{
+    const auto now = now_();
+    if (now - start_ < delay_ || (width_ != 0 && now - shown_at_ < redraw_every)) {
+        return;
+    }
+    std::string line = "kestrune: ";
+    if (found_ > 1) {
+        line += std::to_string(done_) + " of " + std::to_string(found_) + " files done";
+    }
+    if (size_ > 0) {
+        line += (found_ > 1 ? ", " : "") + mebibytes(read_) + " of " + mebibytes(size_) + " read";
+    }
+    if (found_ <= 1 && size_ <= 0) {
+        return;
+    }
+    const std::size_t width = line.size();
+    line.append(width_ > width ? width_ - width : 0, ' ');
+    terminal_ << '\r' << line << std::flush;
+    width_ = width;
+    shown_at_ = now;
+}
+
+bool error_is_terminal()
+{
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+}  // namespace kestrune

@@ -1,0 +1,38 @@
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "vorbis/audio_span.h"
+
+namespace kestrune {
+
+void compare_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report)
+{
+    const std::uint64_t stored = report.stored.value_or(0);
+    const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end, page.bytes);
+    if (span.chained) {
+        report.why = failure::chained;
+        return;
+    }
+    // An end of 0 gives no length. Check judges any other end; restore must also be able to write
+    // it, in six bytes.
+    if (!span.end || *span.end == 0 || (report.how == mode::restore && *span.end > max_written_granule)) {
+        report.why = failure::unmeasured;
+        return;
+    }
+    const std::uint64_t end = *span.end;
+    report.start = span.start > std::min(stored, end) ? 0 : span.start;
+    report.audio_end = end;
+
+    // An encoder ends the stream where its input ended, inside the last block: the stored end
+    // lies at or below the audio's by at most one long block.
+    const bool agree = stored <= end && end - stored <= span.long_block;
+    if (report.how == mode::check) {
+        report.result = agree ? outcome::agrees : outcome::differs;
+    } else if (agree) {
+        report.result = outcome::unchanged;
+    } else {
+        report.target = end;
+    }
+}
+
+}  // namespace kestrune

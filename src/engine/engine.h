@@ -1,0 +1,76 @@
+// The engine: one file handled in one of three modes over one last-page writer, from its first
+// page to its last, told as a report (report.h). It reads and writes the stream it is given and
+// prints nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <streambuf>
+#include <system_error>
+
+#include "engine/report.h"
+#include "ogg/last_page.h"
+#include "ogg/page_header.h"
+
+namespace kestrune {
+
+// What the modes need of a file besides its bytes, and of whoever reports on it.
+struct file_ops {
+    std::function<std::error_code()> make_writable;  // before the one write; none: writable already
+    std::function<std::error_code()> close;          // after the last use, on every path
+    hole_finder hole_below;                          // none: the file is taken to have no holes
+    // Right before the write, with the report so far: false (its reader is gone) stops the file
+    // unwritten. None: nothing is told.
+    std::function<bool(const file_report&)> before_write;
+};
+
+// Handles the file open at offset 0 and closes it on every path: the outcome `written` only once
+// the close has succeeded too.
+file_report process_file(std::streambuf& file, mode what, const file_ops& ops);
+
+// The same on any stream buffer positioned at offset 0, up to the header write: after `written`
+// the owner finishes (closes a file). `ops.make_writable`, when given, is asked right before the
+// write, after `ops.before_write`; `ops.close` is not called.
+file_report process_stream(std::streambuf& file, mode what, const file_ops& ops = {});
+
+// What the first page says of the Vorbis stream whose length is patched.
+struct vorbis_stream {
+    std::uint32_t sample_rate;
+    std::uint32_t serial;  // the logical stream's serial number, header bytes 14-17
+};
+
+// Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
+// identification header. Returns the sample rate and the stream's serial number, with `header`
+// holding the first page's header; else nothing, with the step that refused it in `why` and the
+// stream position unspecified. When the first page is whole, verifies and begins a stream of
+// another codec, `other_codec` names that codec.
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, failure& why,
+                                             std::optional<stream_codec>& other_codec);
+
+// The largest granule position that header bytes 6 to 11 hold: bytes 12 and 13 are never written.
+inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 6U)) - 1U;
+
+enum class write_result : std::uint8_t {
+    written,
+    changed,  // the page or the file's size is no longer as verified: nothing was written
+    failed,   // the read again, the write or the flush failed
+};
+
+// Stores `granule` in the low six bytes of the verified last page's position, with the checksum
+// that follows, and writes the header back in place, flushing `file`. Right before, reads the page
+// again and the file's size, and writes only if they are as when the page was found. Only header
+// bytes 6-11 and 22-25 can change.
+write_result write_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
+                             std::uint64_t granule);
+
+// Patch mode on the last page: the length it announces from the stream's start, and the plan to
+// write start + sample_rate × TARGET_SECONDS there (`report.target`).
+void patch_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report);
+
+// Check and restore modes on the last page: the audio's own end, measured by one forward read up
+// to the last page, and whether the stored one agrees with it. Restore then plans to write the
+// audio's end there if they differ. Check plans no write.
+void compare_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report);
+
+}  // namespace kestrune

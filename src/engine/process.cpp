@@ -1,0 +1,91 @@
+#include "engine/engine.h"
+#include "ogg/byte_order.h"
+
+namespace kestrune {
+
+int exit_status(outcome result)
+{
+    switch (result) {
+    case outcome::failed:
+    case outcome::not_vorbis:
+        return 1;
+    case outcome::differs:
+        return 2;
+    case outcome::written:
+    case outcome::agrees:
+    case outcome::unchanged:
+        break;
+    }
+    return 0;
+}
+
+file_report process_file(std::streambuf& file, mode what, const file_ops& ops)
+{
+    // Closed here on every path, so that a write that failed is not retried unseen later.
+    file_report report = process_stream(file, what, ops);
+    const std::error_code closing = ops.close ? ops.close() : std::error_code{};
+    if (report.result == outcome::written && closing) {
+        report.result = outcome::failed;
+        report.why = failure::write_failed;
+        report.error = closing;
+    }
+    return report;
+}
+
+file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
+{
+    file_report report;
+    report.how = what;
+    ogg_page_header header{};
+    const auto stream = identify_stream(file, header, report.why, report.other_codec);
+    if (!stream) {
+        report.result = report.other_codec ? outcome::not_vorbis : outcome::failed;
+        return report;
+    }
+    report.sample_rate = stream->sample_rate;
+    last_page_error error{};
+    const auto page = find_last_page(file, header, stream->serial, error, ops.hole_below);
+    if (!page) {
+        report.why = error == last_page_error::unreadable ? failure::cannot_read_last_header
+                     : error == last_page_error::chained  ? failure::chained
+                                                          : failure::no_last_page;
+        return report;
+    }
+    report.last_page_offset = page->position;
+    report.stored = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
+    if (what == mode::patch) {
+        patch_last_page(file, *page, *stream, report);
+    } else {
+        compare_last_page(file, *page, *stream, report);
+    }
+    if (!report.target) {
+        return report;
+    }
+    // Everything known so far must have reached its reader before the file is touched: a run
+    // whose report is lost changes nothing.
+    if (ops.before_write && !ops.before_write(report)) {
+        report.why = failure::output_lost;
+        return report;
+    }
+    if (ops.make_writable) {
+        report.error = ops.make_writable();
+        if (report.error) {
+            report.why = failure::cannot_open;
+            return report;
+        }
+    }
+    switch (write_last_page(file, *page, header, *report.target)) {
+    case write_result::written:
+        report.result = outcome::written;
+        return report;
+    case write_result::changed:
+        report.why = failure::changed;
+        return report;
+    case write_result::failed:
+        break;
+    }
+    report.why = failure::write_failed;
+    return report;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,74 @@
+// What became of one file, as a plain value: the engine fills it in, the printers make the words.
+// Positions are granule positions, in samples of one channel; seconds are worked out by the printers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+
+#include "ogg/stream_codec.h"
+
+namespace kestrune {
+
+// The length in seconds that a patched file announces; the success message states the same number.
+inline constexpr std::uint32_t TARGET_SECONDS = 105;
+
+// What the tool does to each file.
+enum class mode : std::uint8_t {
+    patch,    // make it announce TARGET_SECONDS
+    check,    // compare the stored length with the audio's, writing nothing
+    restore,  // write the audio's own end where the stored one differs from it
+};
+
+// What became of one file.
+enum class outcome : std::uint8_t {
+    failed,      // refused: `failure` says at which step; nothing was written, unless writing itself failed
+    written,     // the new position is written and the file closed: patched, or restored
+    agrees,      // the stored length agrees with the audio's (check)
+    differs,     // it differs (check)
+    unchanged,   // it agrees, and restore wrote nothing
+    not_vorbis,  // the first page begins a stream of another codec: refused like a failure, but
+                 // passed over in a folder walk
+};
+
+// The step at which a file was refused; each has a line of its own.
+enum class failure : std::uint8_t {
+    none,
+    cannot_open,              // no regular file, can't be opened (for writing too), or too large
+    cannot_read_header,       // the first page can't be read
+    not_ogg,                  // the first page is no Ogg page that can hold an identification header
+    not_vorbis,               // it holds no Vorbis identification header, or one of rate 0
+    no_last_page,             // no page of the stream carries a position that fits in six bytes
+    cannot_read_last_header,  // a read failed while the last page was looked for
+    chained,                  // another stream begins after this one: a chained file
+    unmeasured,               // the audio's own end could not be measured, or not written
+    write_failed,             // the read again, the write, the flush or the close failed
+    changed,                  // the page or the file's size changed since it was read: nothing written
+    output_lost,              // the report could not be delivered before the write: nothing written
+};
+
+// Everything the engine learnt of one file, in the order it learnt it. A value is set once it is
+// known: a refused file holds what was known when it was refused.
+struct file_report {
+    mode how = mode::patch;
+    outcome result = outcome::failed;
+    failure why = failure::none;
+    std::error_code error;                     // the system's reason, where there is one
+    std::optional<stream_codec> other_codec;   // a whole, verified first page of another codec
+    std::optional<std::uint32_t> sample_rate;  // from the identification header, never 0
+    std::optional<std::int64_t> last_page_offset;
+    std::optional<std::uint64_t> stored;       // the position the last page holds, six bytes of it
+    std::uint64_t start = 0;                   // the stream's start, from which lengths are measured
+    std::optional<std::uint64_t> audio_end;    // where the audio ends, when check or restore judged it
+    std::optional<std::uint64_t> target;       // the position to write; written when result is
+};
+
+// How many files of a run came to each outcome, indexed by it.
+using outcome_counts = std::array<unsigned, 6>;
+
+// The exit status a file's outcome gives: 0, 1 when it failed or is no Vorbis file, 2 when its
+// length differs.
+int exit_status(outcome result);
+
+}  // namespace kestrune

@@ -1,0 +1,47 @@
+// The search for the last page of one logical stream, from the end of the file down.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <streambuf>
+#include <vector>
+
+#include "ogg/page_header.h"
+
+namespace kestrune {
+
+// Where a file holds no data: given an offset `at`, the lowest offset from which the file is a hole
+// (zeros, nothing stored) up to `at`; `at` itself where data lies just below it or nobody can say.
+using hole_finder = std::function<std::int64_t(std::int64_t at)>;
+
+// Where the last page lies and how long its header and body are.
+struct last_page {
+    std::int64_t position;  // offset of the page's first byte
+    std::uint32_t header_length;
+    std::uint32_t body_length;
+    std::int64_t file_size;             // the file's size when the page was found
+    std::vector<std::uint8_t> bytes;    // the page as verified, header and body
+
+    [[nodiscard]] std::int64_t end() const { return position + header_length + body_length; }
+};
+
+// Why no last page was found.
+enum class last_page_error : std::uint8_t {
+    unreadable,  // the file's size or a read failed
+    not_found,   // no page qualifies, or the last one's position does not fit in six bytes
+    chained,     // a verified page above it begins a stream: a chained file
+};
+
+// Scans backwards from the end of the file for the highest offset, 58 or above, at which a page
+// of the stream `serial` starts that carries a granule position other than -1 and 0. A page must
+// lie whole in the file, its stored checksum must match, and no lower verified page may lie
+// around it; verified pages of other streams, or without a position, are passed over. `header`
+// then holds that page's header as stored. When no such page is found, its position does not fit
+// in six bytes, a read fails, or a verified page above it begins a stream (a chained file), gives
+// nothing, with the reason in `error`. Reads each byte of the tail once, holding a bounded part of it;
+// a long hole that `hole_below` finds is passed over unread, since it holds no page.
+std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
+                                        last_page_error& error, const hole_finder& hole_below = {});
+
+}  // namespace kestrune

@@ -1,0 +1,258 @@
+#include "print/json.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <string_view>
+
+#include "print/text.h"
+
+namespace kestrune {
+namespace {
+
+// `text` as a JSON string; `text` must be valid UTF-8.
+void put_string(std::ostream& out, std::string_view text)
+{
+    constexpr std::string_view hex = "0123456789abcdef";
+    out << '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out << '\\' << c;
+        } else if (c == '\n') {
+            out << "\\n";
+        } else if (c == '\t') {
+            out << "\\t";
+        } else if (c == '\r') {
+            out << "\\r";
+        } else if (byte < 0x20) {
+            out << "\\u00" << hex[byte >> 4U] << hex[byte & 0xFU];
+        } else {
+            out << c;
+        }
+    }
+    out << '"';
+}
+
+// Whether `bytes` is valid UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
+bool valid_utf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 1;
+        std::uint32_t low = 0;  // the least code point of a sequence of that length
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0U) == 0xC0U) {
+            length = 2;
+            low = 0x80;
+        } else if ((lead & 0xF0U) == 0xE0U) {
+            length = 3;
+            low = 0x800;
+        } else if ((lead & 0xF8U) == 0xF0U) {
+            length = 4;
+            low = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        std::uint32_t point = lead & (0x7FU >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0U) != 0x80U) {
+                return false;
+            }
+            point = (point << 6U) | (next & 0x3FU);
+        }
+        if (point < low || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string base64(std::string_view bytes)
+{
+    constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = 0;
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = (group << 8U) | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            text.push_back(k <= count ? digits[(group >> (18U - 6U * k)) & 0x3FU] : '=');
+        }
+    }
+    return text;
+}
+
+// The path as {"text": ...} or, when its name is no valid Unicode, {"bytes": ...}.
+void put_path(std::ostream& out, const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    // UTF-16 to UTF-8 by hand: a lone surrogate makes the name bytes.
+    const std::wstring& units = path.native();
+    std::string text;
+    bool valid = true;
+    for (std::size_t i = 0; i < units.size() && valid; ++i) {
+        std::uint32_t point = static_cast<std::uint16_t>(units[i]);
+        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < units.size() &&
+            static_cast<std::uint16_t>(units[i + 1]) >= 0xDC00 && static_cast<std::uint16_t>(units[i + 1]) <= 0xDFFF) {
+            point = 0x10000 + ((point - 0xD800) << 10U) + (static_cast<std::uint16_t>(units[++i]) - 0xDC00U);
+        } else if (point >= 0xD800 && point <= 0xDFFF) {
+            valid = false;
+            break;
+        }
+        if (point < 0x80) {
+            text.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            text.push_back(static_cast<char>(0xC0U | (point >> 6U)));
+            text.push_back(static_cast<char>(0x80U | (point & 0x3FU)));
+        } else if (point < 0x10000) {
+            text.push_back(static_cast<char>(0xE0U | (point >> 12U)));
+            text.push_back(static_cast<char>(0x80U | ((point >> 6U) & 0x3FU)));
+            text.push_back(static_cast<char>(0x80U | (point & 0x3FU)));
+        } else {
+            text.push_back(static_cast<char>(0xF0U | (point >> 18U)));
+            text.push_back(static_cast<char>(0x80U | ((point >> 12U) & 0x3FU)));
+            text.push_back(static_cast<char>(0x80U | ((point >> 6U) & 0x3FU)));
+            text.push_back(static_cast<char>(0x80U | (point & 0x3FU)));
+        }
+    }
+    if (!valid) {
+        std::string bytes;
+        for (const wchar_t unit : units) {
+            bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(unit) & 0xFFU));
+            bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(unit) >> 8U));
+        }
+        out << "{\"bytes\":\"" << base64(bytes) << "\"}";
+        return;
+    }
+#else
+    const std::string& text = path.native();
+    if (!valid_utf8(text)) {
+        out << "{\"bytes\":\"" << base64(text) << "\"}";
+        return;
+    }
+#endif
+    out << "{\"text\":";
+    put_string(out, text);
+    out << '}';
+}
+
+// A number of seconds, with its fraction: the shortest form that reads back as the same double.
+void put_seconds(std::ostream& out, std::uint64_t samples, std::uint32_t rate)
+{
+    std::array<char, 32> text{};
+    const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
+    const auto done = std::to_chars(text.data(), text.data() + text.size(), seconds);
+    out << std::string_view(text.data(), static_cast<std::size_t>(done.ptr - text.data()));
+}
+
+// "NAME":{"position":P,"seconds":S}, lengths measured from the stream's start.
+void put_position(std::ostream& out, std::string_view name, std::uint64_t position, const file_report& report)
+{
+    out << ",\"" << name << "\":{\"position\":" << position << ",\"seconds\":";
+    put_seconds(out, position - report.start, *report.sample_rate);
+    out << '}';
+}
+
+std::string_view mode_name(mode how)
+{
+    return how == mode::patch ? "patch" : how == mode::check ? "check" : "restore";
+}
+
+std::string_view outcome_name(outcome result, mode how)
+{
+    switch (result) {
+    case outcome::written:
+        return how == mode::patch ? "patched" : "restored";
+    case outcome::agrees:
+        return "agrees";
+    case outcome::differs:
+        return "differs";
+    case outcome::unchanged:
+        return "unchanged";
+    case outcome::not_vorbis:
+        return "not_vorbis";
+    case outcome::failed:
+        break;
+    }
+    return "refused";
+}
+
+std::string_view cause_name(failure why)
+{
+    constexpr std::array<std::string_view, 12> names{
+        "none",    "cannot_open",  "cannot_read_header", "not_ogg",    "not_vorbis",   "no_last_page",
+        "cannot_read_last_header", "chained", "unmeasured", "write_failed", "changed", "output_lost"};
+    return names.at(static_cast<std::size_t>(why));
+}
+
+std::string_view codec_name(stream_codec codec)
+{
+    constexpr std::array<std::string_view, 6> names{"vorbis", "opus", "flac", "speex", "theora", "unknown"};
+    return names.at(static_cast<std::size_t>(codec));
+}
+
+}  // namespace
+
+void print_json(const file_report& report, const std::filesystem::path& path, std::ostream& out)
+{
+    out << "{\"type\":\"file\",\"path\":";
+    put_path(out, path);
+    out << ",\"mode\":\"" << mode_name(report.how) << "\",\"outcome\":\"" << outcome_name(report.result, report.how)
+        << '"';
+    if (report.result == outcome::failed || report.result == outcome::not_vorbis) {
+        out << ",\"refusal\":{\"cause\":\"" << cause_name(report.why) << "\",\"reason\":";
+        put_string(out, reason_of(report));
+        if (report.error) {
+            out << ",\"error\":";
+            put_string(out, report.error.message());
+        }
+        if (report.other_codec) {
+            out << ",\"codec\":\"" << codec_name(*report.other_codec) << '"';
+        }
+        out << '}';
+    }
+    if (report.sample_rate) {
+        out << ",\"sample_rate\":" << *report.sample_rate;
+    }
+    if (report.last_page_offset) {
+        out << ",\"last_page_offset\":" << *report.last_page_offset;
+    }
+    if (report.stored && report.sample_rate) {
+        out << ",\"start\":" << report.start;
+        put_position(out, "stored", *report.stored, report);
+        if (report.audio_end) {
+            put_position(out, "audio", *report.audio_end, report);
+        }
+        if (report.result == outcome::written && report.target) {
+            put_position(out, "written", *report.target, report);
+        }
+    }
+    out << "}\n";
+}
+
+void print_json_summary(const outcome_counts& counts, mode how, int status, std::ostream& out)
+{
+    const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
+    out << "{\"type\":\"summary\",\"mode\":\"" << mode_name(how)
+        << "\",\"files\":" << std::accumulate(counts.begin(), counts.end(), 0U)
+        << ",\"patched\":" << (how == mode::patch ? count(outcome::written) : 0U)
+        << ",\"restored\":" << (how == mode::restore ? count(outcome::written) : 0U)
+        << ",\"agrees\":" << count(outcome::agrees) << ",\"differs\":" << count(outcome::differs)
+        << ",\"unchanged\":" << count(outcome::unchanged) << ",\"not_vorbis\":" << count(outcome::not_vorbis)
+        << ",\"refused\":" << count(outcome::failed) << ",\"status\":" << status << "}\n";
+}
+
+}  // namespace kestrune

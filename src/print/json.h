@@ -1,0 +1,20 @@
+// The JSON printer: JSON Lines, one object for each file as soon as it is done, then one for the
+// run, for scripts to read. doc/kestrune.schema.json describes them.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "engine/report.h"
+
+namespace kestrune {
+
+// One line: {"type":"file","path":...,"mode":...,"outcome":...} with what the report holds.
+// The path is {"text": ...} when it is valid UTF-8 (UTF-16 on Windows), else {"bytes": ...}, its
+// bytes (UTF-16LE code units on Windows) in base64, so that any path can be recovered.
+void print_json(const file_report& report, const std::filesystem::path& path, std::ostream& out);
+
+// One line: {"type":"summary","mode":...,"files":N, a count for each outcome,"status":S}.
+void print_json_summary(const outcome_counts& counts, mode how, int status, std::ostream& out);
+
+}  // namespace kestrune

@@ -1,0 +1,100 @@
+// The fixed lines the tool prints on standard output. Scripts match on them: never reword.
+#pragma once
+
+#include <string_view>
+
+namespace kestrune::message {
+
+inline constexpr std::string_view usage = "Usage Kestrune <filename.ogg>\n";
+// Under the usage line in --help, and with it on standard error when the command line is refused.
+inline constexpr std::string_view synopsis =
+    "       kestrune [--check | --restore] [-r] <file or folder>...\n"
+    "       kestrune -h | --help | --version\n";
+// Under the usage line in a console window of the tool's own, as a double-click opens.
+inline constexpr std::string_view drop_files = "Drop .ogg files onto kestrune.exe to patch them.\n";
+// After the usage lines for -h and --help.
+inline constexpr std::string_view help =
+    "\n"
+    "Makes each Ogg Vorbis file announce a length of 105 seconds: the granule position\n"
+    "of the last page of its Vorbis stream is rewritten in place, with a new checksum.\n"
+    "No other byte changes and the file keeps its size.\n"
+    "\n"
+    "  --check          compare each file's stored length with its audio; write nothing\n"
+    "  --restore        write the audio's own length back where the stored one differs\n"
+    "  -r, --recursive  handle the .ogg and .oga files in the folders given, and below,\n"
+    "                   in any mode\n"
+    "  -h, --help       show this text\n"
+    "  --version        show the version\n"
+    "  --               end the options: every argument after it is a file\n"
+    "A file whose name starts with '-' goes after -- or as ./-name.\n"
+    "\n"
+    "Exit status: 0 when every file was patched, agrees or was restored (in a folder\n"
+    "searched with -r, Ogg files of other codecs are passed over); 1 when any was\n"
+    "refused, an option is unknown, a mode has no file, --check and --restore are\n"
+    "given together, or standard output can't be written; 2 when a checked file's\n"
+    "length differs and none was refused. The last line of each file tells its fate;\n"
+    "each refused file also gets its reason on standard error.\n"
+#ifdef _WIN32
+    "The manual: README.md, beside kestrune.exe.\n";
+#else
+    "The manual: man kestrune, or README.md.\n";
+#endif
+// For --version; the version is the project's.
+inline constexpr std::string_view version = "kestrune " KESTRUNE_VERSION "\n";
+inline constexpr std::string_view cannot_open = "Could not open file.\n";
+inline constexpr std::string_view cannot_read_header = "Could not read ogg header.\n";
+inline constexpr std::string_view not_ogg = "Not a valid ogg header.\n";
+inline constexpr std::string_view not_vorbis = "Not a valid ogg-vorbis header.\n";
+inline constexpr std::string_view no_last_page = "Could not find last ogg page.\n";
+inline constexpr std::string_view cannot_read_last_header = "Could not read last ogg header.\n";
+inline constexpr std::string_view chained = "Chained ogg files are not supported.\n";
+inline constexpr std::string_view write_failed = "Failed to write new last ogg header.\n";
+// Why nothing was written when the file changed between its reading and its writing.
+inline constexpr std::string_view changed = "the file changed while it was read; nothing was written";
+inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
+
+// Check and restore: "Stored length:N seconds." and "Audio length:N seconds.", then the verdict.
+inline constexpr std::string_view stored_length = "Stored length:";
+inline constexpr std::string_view audio_length = "Audio length:";
+inline constexpr std::string_view seconds = " seconds.\n";
+inline constexpr std::string_view unmeasured = "Could not measure the audio length.\n";
+inline constexpr std::string_view agrees = "Stored length agrees with the audio.\n";
+inline constexpr std::string_view differs = "Stored length differs from the audio.\n";
+inline constexpr std::string_view unchanged = "Ogg file unchanged: its stored length agrees with the audio.\n";
+inline constexpr std::string_view restored = "Ogg file restored to the length of its audio.\n";
+
+// After two or more files in check and restore: "N files: A agree, D differ." and
+// "N files: R restored, U unchanged.", with ", F failed" before the stop when any failed.
+inline constexpr std::string_view files = " files: ";
+inline constexpr std::string_view agree_count = " agree, ";
+inline constexpr std::string_view differ_count = " differ";
+inline constexpr std::string_view restored_count = " restored, ";
+inline constexpr std::string_view unchanged_count = " unchanged";
+inline constexpr std::string_view not_vorbis_count = " not Vorbis";
+inline constexpr std::string_view failed_count = " failed";
+
+// After an empty line, in a console window of the tool's own on Windows.
+inline constexpr std::string_view press_enter = "Press Enter to close this window.\n";
+
+// What the tool writes to standard error: "kestrune: PATH: REASON", one line for each refused
+// file, and the line below when standard output fails.
+inline constexpr std::string_view program = "kestrune: ";
+inline constexpr std::string_view output_failed = "kestrune: could not write to standard output.\n";
+inline constexpr std::string_view both_modes = "kestrune: --check and --restore can't be used together\n";
+// "kestrune: unknown option '--chek'", then "; did you mean '--check'?" when one is near, or the
+// way to name such a file.
+inline constexpr std::string_view unknown_option = "kestrune: unknown option '";
+inline constexpr std::string_view did_you_mean = "'; did you mean '";
+// Followed by "./NAME", quoted for the shell where it must be.
+inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name starts with '-' goes after -- or as ";
+inline constexpr std::string_view no_files = "kestrune: no file or folder given\n";
+inline constexpr std::string_view no_ogg_files = "no .ogg or .oga files in this folder";
+inline constexpr std::string_view use_recursive = " (use -r to search it)";
+// What the first page holds when it begins a stream of another codec.
+inline constexpr std::string_view opus_file = "an Ogg Opus file, not Vorbis";
+inline constexpr std::string_view flac_file = "an Ogg FLAC file, not Vorbis";
+inline constexpr std::string_view speex_file = "an Ogg Speex file, not Vorbis";
+inline constexpr std::string_view theora_file = "an Ogg Theora file, not Vorbis";
+inline constexpr std::string_view unknown_stream = "an Ogg stream of unknown type, not Vorbis";
+
+}  // namespace kestrune::message

@@ -1,0 +1,134 @@
+#include "print/text.h"
+
+#include <numeric>
+#include <string_view>
+
+#include "print/messages.h"
+
+namespace kestrune {
+namespace {
+
+// The line that says why a file was refused at step `why`; empty where none is printed.
+std::string_view failure_line(failure why)
+{
+    switch (why) {
+    case failure::cannot_open:
+        return message::cannot_open;
+    case failure::cannot_read_header:
+        return message::cannot_read_header;
+    case failure::not_ogg:
+        return message::not_ogg;
+    case failure::not_vorbis:
+        return message::not_vorbis;
+    case failure::no_last_page:
+        return message::no_last_page;
+    case failure::cannot_read_last_header:
+        return message::cannot_read_last_header;
+    case failure::chained:
+        return message::chained;
+    case failure::unmeasured:
+        return message::unmeasured;
+    case failure::write_failed:
+    case failure::changed:
+        return message::write_failed;
+    case failure::none:
+    case failure::output_lost:
+        break;
+    }
+    return {};
+}
+
+// The line that tells what became of the file.
+std::string_view last_line(const file_report& report)
+{
+    switch (report.result) {
+    case outcome::written:
+        return report.how == mode::patch ? message::patched : message::restored;
+    case outcome::agrees:
+        return message::agrees;
+    case outcome::differs:
+        return message::differs;
+    case outcome::unchanged:
+        return message::unchanged;
+    case outcome::failed:
+    case outcome::not_vorbis:
+        break;
+    }
+    return failure_line(report.why);
+}
+
+std::string_view codec_words(stream_codec codec)
+{
+    switch (codec) {
+    case stream_codec::opus:
+        return message::opus_file;
+    case stream_codec::flac:
+        return message::flac_file;
+    case stream_codec::speex:
+        return message::speex_file;
+    case stream_codec::theora:
+        return message::theora_file;
+    case stream_codec::vorbis:
+    case stream_codec::unknown:
+        break;
+    }
+    return message::unknown_stream;
+}
+
+}  // namespace
+
+void print_text(const file_report& report, std::ostream& out, text_part which)
+{
+    if (which != text_part::last && report.sample_rate) {
+        const std::uint32_t rate = *report.sample_rate;
+        out << "Audio sample rate is " << rate << ".\n";
+        if (report.how == mode::patch && report.stored) {
+            out << "Old song length:" << (*report.stored - report.start) / rate << " seconds.\n";
+        } else if (report.stored && report.audio_end) {
+            out << message::stored_length << (*report.stored - report.start) / rate << message::seconds
+                << message::audio_length << (*report.audio_end - report.start) / rate << message::seconds;
+        }
+    }
+    if (which != text_part::before_write) {
+        out << last_line(report);
+    }
+}
+
+std::string reason_of(const file_report& report)
+{
+    if (report.error) {
+        return report.error.message();
+    }
+    if (report.other_codec) {
+        return std::string(codec_words(*report.other_codec));
+    }
+    if (report.why == failure::changed) {
+        return std::string(message::changed);
+    }
+    std::string_view line = last_line(report);
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    return std::string(line);
+}
+
+void print_text_summary(const outcome_counts& counts, mode how, std::ostream& out)
+{
+    const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
+    out << std::accumulate(counts.begin(), counts.end(), 0U) << message::files;
+    if (how == mode::check) {
+        out << count(outcome::agrees) << message::agree_count << count(outcome::differs) << message::differ_count;
+    } else {
+        out << count(outcome::written) << message::restored_count << count(outcome::unchanged)
+            << message::unchanged_count;
+    }
+    if (count(outcome::not_vorbis) != 0) {
+        out << ", " << count(outcome::not_vorbis) << message::not_vorbis_count;
+    }
+    if (count(outcome::failed) != 0) {
+        out << ", " << count(outcome::failed) << message::failed_count;
+    }
+    out << ".\n";
+}
+
+}  // namespace kestrune

@@ -1,0 +1,28 @@
+// The text printer: the tool's fixed English lines, made from a file's report and from the counts
+// of a run. Scripts match on these lines, so they never change.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "engine/report.h"
+
+namespace kestrune {
+
+// Which of a file's lines to print: those known before its one write (the sample rate and the
+// lengths), the last line that tells its fate, or all of them.
+enum class text_part : std::uint8_t { before_write, last, all };
+
+// Prints the lines of `report` on `out`, in the order the run learnt them.
+void print_text(const file_report& report, std::ostream& out, text_part which = text_part::all);
+
+// Why a refused file was refused, for standard error: the system's reason where there is one, else
+// what the first page holds, else the file's last line, without its newline.
+std::string reason_of(const file_report& report);
+
+// "N files: A agree, D differ." (check) or "N files: R restored, U unchanged." (restore), with
+// ", V not Vorbis" and ", F failed" before the stop when there are any.
+void print_text_summary(const outcome_counts& counts, mode how, std::ostream& out);
+
+}  // namespace kestrune
