@@ -24,7 +24,8 @@ const inPlaceHint = document.querySelector('#in-place .hint');
 const copiesNote = document.getElementById('copies-note');
 
 const BLOCK_SIZE = 16 << 20;  // bytes the worker reads from a file at a time (bench/README.md)
-const PROGRESS_AFTER_MS = 500;  // a run that takes longer shows its progress and a Stop button
+const PROGRESS_AFTER_MS = 500;
+const TARGET_SECONDS = 105;  // the length a patched file announces  // a run that takes longer shows its progress and a Stop button
 // Whether this browser lets the page write to the files the user chooses.
 const IN_PLACE = typeof window.showOpenFilePicker === 'function' && typeof window.showDirectoryPicker === 'function';
 
@@ -138,13 +139,9 @@ function clock(seconds) {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
-// The lengths in the tool's lines, which are fixed: "Old song length:N seconds." and the like.
-function lengthsIn(lines) {
-  const seconds = (label) => {
-    const found = lines.match(new RegExp(`^${label}(\\d+) seconds\\.$`, 'm'));
-    return found ? Number(found[1]) : null;
-  };
-  return { old: seconds('Old song length:'), stored: seconds('Stored length:'), audio: seconds('Audio length:') };
+// The whole seconds of a position in the tool's report, as its lines give them.
+function wholeSeconds(position) {
+  return Math.floor(position.seconds);
 }
 
 // One row per file, in the order given; filled in when its turn comes.
@@ -217,11 +214,15 @@ const VERDICTS = {
   unwritable: 'Not written: the browser could not save the file.',
 };
 
-function stateOf(job, outcome) {
-  if (outcome.status === 1) return 'refused';
-  if (job.mode === 'check') return outcome.status === 0 ? 'agrees' : 'differs';
-  if (!outcome.patch) return 'unchanged';
-  return job.mode === 'patch' ? 'patched' : 'restored';
+// The row's state from the report's outcome: a file of another codec is refused, as the command
+// line refuses one given by name.
+function stateOf(report) {
+  return report.outcome === 'not_vorbis' ? 'refused' : report.outcome;
+}
+
+// The command line's exit status for the file.
+function statusOf(report) {
+  return { refused: 1, not_vorbis: 1, differs: 2 }[report.outcome] ?? 0;
 }
 
 // `written` is what the write in place gave, or null for a copy: a write that did not happen
@@ -237,15 +238,16 @@ function finish(job, outcome, written) {
     delete item.dataset.status;
   } else {
     job.outcome = outcome;
-    job.state = notWritten ? 'refused' : stateOf(job, outcome);
-    item.dataset.status = String(notWritten ? 1 : outcome.status);
-    const found = lengthsIn(outcome.lines);
-    if (found.old !== null) lengths.textContent = `${clock(found.old)} → ${clock(105)}`;
-    if (found.stored !== null && job.mode === 'restore') {
-      lengths.textContent = `${clock(found.stored)} → ${clock(outcome.patch ? found.audio : found.stored)}`;
+    const { report } = outcome;
+    job.state = notWritten ? 'refused' : stateOf(report);
+    item.dataset.status = String(notWritten ? 1 : statusOf(report));
+    const stored = report.stored && wholeSeconds(report.stored);
+    if (stored !== undefined && job.mode === 'patch') lengths.textContent = `${clock(stored)} → ${clock(TARGET_SECONDS)}`;
+    if (report.audio && job.mode === 'restore') {
+      lengths.textContent = `${clock(stored)} → ${clock(wholeSeconds(report.written ?? report.stored))}`;
     }
-    if (found.stored !== null && job.mode === 'check') {
-      lengths.textContent = `stored ${clock(found.stored)}, audio ${clock(found.audio)}`;
+    if (report.audio && job.mode === 'check') {
+      lengths.textContent = `stored ${clock(stored)}, audio ${clock(wholeSeconds(report.audio))}`;
       item.classList.toggle('differs', job.state === 'differs');
     }
     if (job.state === 'refused' && !notWritten && outcome.reason) {

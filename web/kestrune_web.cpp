@@ -1,5 +1,5 @@
 // The page's entry point, a twin of main's run for one file. The worker (worker.js) calls
-// kestrune_run with the size of the file the user chose and the mode; the tool's own code then
+// kestrune_run with the name and size of the file the user chose and the mode; the tool's own code then
 // runs on it, reading what it asks for through read_file, which the worker serves from the File.
 // Nothing is written here: the one header write is kept, and the page writes it into the file
 // itself, where the browser allows, or splices it into the copy the user downloads.
@@ -98,10 +98,12 @@ private:
 };
 
 // What one run gives the page: the report as one JSON object (the command line's --json line),
-// the tool's lines as the command line prints them, and the header to splice in.
+// the tool's lines as the command line prints them, the reason for a refusal, and the header to
+// splice in.
 struct result {
     std::string report;
     std::string lines;
+    std::string reason;  // why a refused file was refused, as on the command line's standard error
     double patch_offset = -1;
     std::vector<std::uint8_t> patch;
 };
@@ -124,6 +126,9 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
     std::ostringstream lines;
     kestrune::print_text(report, lines);
     run->lines = lines.str();
+    if (report.result == kestrune::outcome::failed || report.result == kestrune::outcome::not_vorbis) {
+        run->reason = kestrune::reason_of(report);
+    }
     if (report.result == kestrune::outcome::written) {
         run->patch_offset = static_cast<double>(file.written_at);
         run->patch = std::move(file.written);
@@ -133,6 +138,7 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
 
 EMSCRIPTEN_KEEPALIVE const char* kestrune_report(const result* run) { return run->report.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* kestrune_lines(const result* run) { return run->lines.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* kestrune_reason(const result* run) { return run->reason.c_str(); }
 EMSCRIPTEN_KEEPALIVE double kestrune_patch_offset(const result* run) { return run->patch_offset; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kestrune_patch_bytes(const result* run) { return run->patch.data(); }
 EMSCRIPTEN_KEEPALIVE int kestrune_patch_length(const result* run) { return static_cast<int>(run->patch.size()); }

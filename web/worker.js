@@ -4,9 +4,11 @@
 // does not grow with the file.
 // Messages in: {id, file, mode, block}, to run the tool on `file` in `mode` ('patch', 'check' or
 // 'restore'), reading `block` bytes at a time. Out: {id, progress: bytes read} now and then while
-// the tool runs, then {id, status, lines, reason, patch}, where reason is why a refused file was
-// refused (the command line's standard-error reason), and patch is {offset, bytes} of the header
-// written, to write into the file or splice into the download, or null.
+// the tool runs, then {id, report, lines, reason, patch}: the report is the object the command
+// line's --json prints for the file (doc/kestrune.schema.json), lines are the lines it prints
+// without --json, reason is why a refused file was refused (its standard-error reason), and patch
+// is {offset, bytes} of the header written, to write into the file or splice into the download, or
+// null.
 // And {id, crcOf: file, patch, block}, for the CRC-32 of the patched copy: out {id, crc}, with
 // progress as above, or {id, error}.
 'use strict';
@@ -176,10 +178,10 @@ onmessage = async (event) => {
   const tool = await ready;
   current = { file, blockSize: block, blocks: [], read: 0, report: reporter(id) };
   const modes = { patch: 0, check: 1, restore: 2 };
-  const run = await tool.ccall('kestrune_run', 'number', ['number', 'number'], [file.size, modes[mode] ?? 0],
-    { async: true });
+  const run = await tool.ccall('kestrune_run', 'number', ['string', 'number', 'number'],
+    [file.name, file.size, modes[mode] ?? 0], { async: true });
   try {
-    const status = tool._kestrune_status(run);
+    const report = JSON.parse(tool.UTF8ToString(tool._kestrune_report(run)));
     const lines = tool.UTF8ToString(tool._kestrune_lines(run));
     const reason = tool.UTF8ToString(tool._kestrune_reason(run));
     let patch = null;
@@ -190,7 +192,7 @@ onmessage = async (event) => {
         bytes: tool.HEAPU8.slice(at, at + tool._kestrune_patch_length(run)),
       };
     }
-    postMessage({ id, status, lines, reason, patch });
+    postMessage({ id, report, lines, reason, patch });
   } finally {
     tool._kestrune_free(run);
     current = null;

@@ -1,7 +1,8 @@
 #include "print/json.h"
 
 #include <array>
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <string>
@@ -149,13 +150,19 @@ void put_path(std::ostream& out, const std::filesystem::path& path)
     out << '}';
 }
 
-// A number of seconds, with its fraction: the shortest form that reads back as the same double.
+// A number of seconds, with its fraction: the fewest decimals that read back as the same double,
+// never in exponent form. The C library's own locale, "C", which the tool never changes, writes '.'.
 void put_seconds(std::ostream& out, std::uint64_t samples, std::uint32_t rate)
 {
-    std::array<char, 32> text{};
     const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
-    const auto done = std::to_chars(text.data(), text.data() + text.size(), seconds);
-    out << std::string_view(text.data(), static_cast<std::size_t>(done.ptr - text.data()));
+    std::array<char, 64> text{};
+    for (int decimals = 0; decimals <= 30; ++decimals) {
+        std::snprintf(text.data(), text.size(), "%.*f", decimals, seconds);
+        if (std::strtod(text.data(), nullptr) == seconds) {
+            break;
+        }
+    }
+    out << text.data();
 }
 
 // "NAME":{"position":P,"seconds":S}, lengths measured from the stream's start.
@@ -213,8 +220,8 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     out << ",\"mode\":\"" << mode_name(report.how) << "\",\"outcome\":\"" << outcome_name(report.result, report.how)
         << '"';
     if (report.result == outcome::failed || report.result == outcome::not_vorbis) {
-        out << ",\"refusal\":{\"cause\":\"" << cause_name(report.why) << "\",\"reason\":";
-        put_string(out, reason_of(report));
+        out << ",\"refusal\":{\"cause\":\"" << cause_name(report.why) << "\",\"message\":";
+        put_string(out, last_line_of(report));
         if (report.error) {
             out << ",\"error\":";
             put_string(out, report.error.message());

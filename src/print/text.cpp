@@ -105,6 +105,11 @@ std::string reason_of(const file_report& report)
     if (report.why == failure::changed) {
         return std::string(message::changed);
     }
+    return last_line_of(report);
+}
+
+std::string last_line_of(const file_report& report)
+{
     std::string_view line = last_line(report);
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);

@@ -17,6 +17,9 @@ enum class text_part : std::uint8_t { before_write, last, all };
 // Prints the lines of `report` on `out`, in the order the run learnt them.
 void print_text(const file_report& report, std::ostream& out, text_part which = text_part::all);
 
+// The file's last line, which tells its fate, without its newline; empty where none is printed.
+std::string last_line_of(const file_report& report);
+
 // Why a refused file was refused, for standard error: the system's reason where there is one, else
 // what the first page holds, else the file's last line, without its newline.
 std::string reason_of(const file_report& report);

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# kestrune --json on a table of cases across the modes and outcomes. Each case runs in a folder of
+# its own; its lines must validate against the schema (ajv), its summary's status must be the exit
+# status and the same as without --json, standard error must keep one reason line for each refused
+# file, and a jq check must hold over the lines, given as the array $lines, with what libogg,
+# libvorbis and libvorbisfile make of the file before the run ($ref) and after it ($after).
+# Usage: json_cases.sh TOOL REFERENCE_LENGTHS SCHEMA VALIDATOR_DIR DATA WORK
+set -euo pipefail
+tool=$1 reference=$2 schema=$3 validator=$4 data=$5 work=$6
+rm -rf "$work"
+mkdir -p "$work"
+sample=$data/oggenc-44100-stereo-3s.ogg
+bad_name=$(printf 'caf\xe9.ogg')  # Latin-1, no valid UTF-8
+failed=0
+
+# Setups, run in the case's folder: the file each case works on is song.ogg.
+one() { cp "$1" song.ogg; }
+patched() { cp "$1" song.ogg && "$tool" song.ogg >/dev/null; }
+walk() {
+    mkdir -p songs/b
+    cp "$sample" songs/a.ogg
+    cp "$sample" songs/b/c.ogg && "$tool" songs/b/c.ogg >/dev/null
+    cp "$sample" "songs/$bad_name"
+    cp "$data/cli/opus.ogg" songs/opus.ogg
+    echo notes >songs/notes.txt
+}
+
+# check NAME 'SETUP' 'JQ CHECK' ARGUMENTS...
+check() {
+    local name=$1 setup=$2 condition=$3
+    shift 3
+    local dir=$work/$name
+    mkdir -p "$dir/json" "$dir/text"
+    (cd "$dir/json" && eval "$setup")
+    (cd "$dir/text" && eval "$setup")
+    local ref='{}' after='{}' status=0 text_status=0
+    if [ -f "$dir/json/song.ogg" ]; then
+        ref=$("$reference" "$dir/json/song.ogg" 2>/dev/null || echo '{}')
+    fi
+    (cd "$dir/json" && "$tool" --json "$@" >out.jsonl 2>err.txt) || status=$?
+    (cd "$dir/text" && "$tool" "$@" >out.txt 2>err.txt) || text_status=$?
+    if [ -f "$dir/json/song.ogg" ]; then
+        after=$("$reference" "$dir/json/song.ogg" 2>/dev/null || echo '{}')
+    fi
+    local problem=""
+    if ! node "$validator/validate.mjs" "$schema" "$dir/json/out.jsonl" >"$dir/schema.txt"; then
+        problem="does not validate: $(cat "$dir/schema.txt")"
+    elif [ "$status" != "$text_status" ]; then
+        problem="status $status with --json, $text_status without"
+    elif ! jq -e -s --argjson status "$status" --argjson errors "$(wc -l <"$dir/json/err.txt")" '
+            (.[-1] | .type == "summary" and .status == $status) and
+            ([.[] | select(.type == "file" and (.outcome == "refused" or .outcome == "not_vorbis"))] | length) == $errors' \
+            "$dir/json/out.jsonl" >/dev/null; then
+        problem="the summary's status or standard error's lines do not match (status $status)"
+    elif ! jq -e -s --argjson ref "$ref" --argjson after "$after" ". as \$lines | $condition" \
+            "$dir/json/out.jsonl" >/dev/null; then
+        problem="fails: $condition"
+    fi
+    if [ -n "$problem" ]; then
+        echo "FAIL $name: $problem"
+        echo "  lines:"; sed 's/^/    /' "$dir/json/out.jsonl"
+        echo "  reference before: $ref, after: $after"
+        failed=1
+    else
+        echo "ok $name"
+    fi
+}
+
+# The first file's object, and positions as libogg and libvorbisfile read them.
+file='$lines[0]'
+same_page="$file.sample_rate == \$ref.sample_rate and $file.last_page_offset == \$ref.last_page_offset and
+    $file.stored.position == \$ref.stored and $file.start == \$ref.start"
+close='(. < 1e-9 and . > -1e-9)'
+
+check patched 'one "$sample"' "$file.outcome == \"patched\" and $same_page and
+    ($file.stored.seconds - \$ref.seconds | $close) and
+    $file.written == {position: \$after.stored, seconds: 105} and \$after.seconds == 105" song.ogg
+check patched_from_a_later_start 'one "$data/oggz-chop-8000-mono-from-10s.ogg"' "$file.outcome == \"patched\" and
+    $same_page and $file.start > 0 and $file.written.position == \$after.stored and \$after.seconds == 105" song.ogg
+check agrees 'one "$sample"' "$file.outcome == \"agrees\" and $same_page and
+    $file.audio.position == \$ref.audio and \$lines[1].agrees == 1" --check song.ogg
+check differs 'patched "$sample"' "$file.outcome == \"differs\" and $same_page and $file.stored.seconds == 105 and
+    $file.audio.position == \$ref.audio and \$lines[1].differs == 1" --check song.ogg
+check restored 'patched "$sample"' "$file.outcome == \"restored\" and $same_page and
+    $file.written.position == \$ref.audio and \$after.stored == \$ref.audio and
+    ($file.written.seconds - \$after.seconds | $close)" --restore song.ogg
+check unchanged 'one "$data/vlc-44100-stereo-4s.ogg"' "$file.outcome == \"unchanged\" and $same_page and
+    $file.start == 83 and ($file | has(\"written\") | not) and \$after == \$ref" --restore song.ogg
+
+# Each kind of refusal: its cause, its line, the system's reason where there is one.
+refused() {  # refused CAUSE MESSAGE: the jq check for a refusal
+    echo "$file.outcome == \"refused\" and $file.refusal.cause == \"$1\" and $file.refusal.message == \"$2\" and
+        \$lines[1].refused == 1"
+}
+check missing ':' "$(refused cannot_open 'Could not open file.') and ($file.refusal.error | length > 0)" gone.ogg
+check folder_without_r 'mkdir songs' "$(refused cannot_open 'Could not open file.') and
+    ($file.refusal.error | length > 0)" --check songs
+check twenty_bytes 'one "$data/cli/twenty-bytes.ogg"' "$(refused cannot_read_header 'Could not read ogg header.')" song.ogg
+check not_ogg 'one "$data/cli/riff.ogg"' "$(refused not_ogg 'Not a valid ogg header.') and
+    ($file.refusal | has(\"codec\") | not)" song.ogg
+check not_vorbis 'one "$data/cli/vorbis-version-1.ogg"' "$(refused not_vorbis 'Not a valid ogg-vorbis header.')" song.ogg
+check opus_by_name 'one "$data/cli/opus.ogg"' "$file.outcome == \"refused\" and $file.refusal.codec == \"opus\"" --restore song.ogg
+check no_last_page 'one "$data/cli/first-page-only.ogg"' "$(refused no_last_page 'Could not find last ogg page.') and
+    $file.sample_rate == 44100" song.ogg
+check chained 'one "$data/oggenc-chained-44100-22050.ogg"' "$(refused chained 'Chained ogg files are not supported.') and
+    $file.sample_rate == 44100 and ($file | has(\"audio\") | not)" --check song.ogg
+
+# A walk: a file per line in the walk's order, a name that is no UTF-8 given as its bytes, another
+# codec passed over, and the counts.
+check walk 'walk' "[\$lines[] | select(.type == \"file\") | .path.text // \"bytes\"] ==
+        [\"songs/a.ogg\", \"songs/b/c.ogg\", \"bytes\", \"songs/opus.ogg\"] and
+    [\$lines[] | select(.type == \"file\") | .outcome] == [\"agrees\", \"differs\", \"agrees\", \"not_vorbis\"] and
+    (\$lines[-1] | .files == 4 and .agrees == 2 and .differs == 1 and .not_vorbis == 1 and .refused == 0)" --check -r songs
+check walk_patch 'walk' "\$lines[-1] | .mode == \"patch\" and .files == 4 and .patched == 3 and .not_vorbis == 1" -r songs
+
+# The bytes of a name that is no UTF-8 come back exactly.
+name_bytes=$(jq -r 'select(.path.bytes) | .path.bytes' "$work/walk/json/out.jsonl" | base64 -d | od -An -tx1 | tr -d ' \n')
+expected_bytes=$(printf 'songs/%s' "$bad_name" | od -An -tx1 | tr -d ' \n')
+if [ "$name_bytes" = "$expected_bytes" ]; then
+    echo "ok walk: the name's bytes"
+else
+    echo "FAIL walk: the name's bytes are $name_bytes, not $expected_bytes"
+    failed=1
+fi
+exit $failed
