@@ -23,6 +23,8 @@ inline constexpr std::string_view help =
     "  --restore        write the audio's own length back where the stored one differs\n"
     "  -r, --recursive  handle the .ogg and .oga files in the folders given, and below,\n"
     "                   in any mode\n"
+    "  --json           print JSON Lines instead: one object for each file, then one\n"
+    "                   with the counts, as the manual describes\n"
     "  -h, --help       show this text\n"
     "  --version        show the version\n"
     "  --               end the options: every argument after it is a file\n"
