@@ -37,6 +37,7 @@ void put_string(std::ostream& out, std::string_view text)
     out << '"';
 }
 
+#ifndef _WIN32
 // Whether `bytes` is valid UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
 bool valid_utf8(std::string_view bytes)
 {
@@ -78,6 +79,7 @@ bool valid_utf8(std::string_view bytes)
     }
     return true;
 }
+#endif
 
 std::string base64(std::string_view bytes)
 {
