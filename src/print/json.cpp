@@ -159,8 +159,8 @@ void put_seconds(std::ostream& out, std::uint64_t samples, std::uint32_t rate)
     const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
     std::array<char, 64> text{};
     for (int decimals = 0; decimals <= 30; ++decimals) {
-        std::snprintf(text.data(), text.size(), "%.*f", decimals, seconds);
-        if (std::strtod(text.data(), nullptr) == seconds) {
+        if (std::snprintf(text.data(), text.size(), "%.*f", decimals, seconds) > 0 &&
+            std::strtod(text.data(), nullptr) == seconds) {
             break;
         }
     }

@@ -4,9 +4,9 @@
 # status and the same as without --json, standard error must keep one reason line for each refused
 # file, and a jq check must hold over the lines, given as the array $lines, with what libogg,
 # libvorbis and libvorbisfile make of the file before the run ($ref) and after it ($after).
-# Usage: json_cases.sh TOOL REFERENCE_LENGTHS SCHEMA VALIDATOR_DIR DATA WORK
+# Usage: json_cases.sh TOOL REFERENCE_LENGTHS PRINT_REPORTS SCHEMA VALIDATOR_DIR DATA WORK
 set -euo pipefail
-tool=$1 reference=$2 schema=$3 validator=$4 data=$5 work=$6
+tool=$1 reference=$2 print_reports=$3 schema=$4 validator=$5 data=$6 work=$7
 rm -rf "$work"
 mkdir -p "$work"
 sample=$data/oggenc-44100-stereo-3s.ogg
@@ -16,6 +16,7 @@ failed=0
 # Setups, run in the case's folder: the file each case works on is song.ogg.
 one() { cp "$1" song.ogg; }
 patched() { cp "$1" song.ogg && "$tool" song.ogg >/dev/null; }
+damaged() { cp "$1" song.ogg && printf '\377\377\377\377' | dd of=song.ogg bs=1 seek="$2" conv=notrunc 2>/dev/null; }
 walk() {
     mkdir -p songs/b
     cp "$sample" songs/a.ogg
@@ -104,6 +105,8 @@ check no_last_page 'one "$data/cli/first-page-only.ogg"' "$(refused no_last_page
     $file.sample_rate == 44100" song.ogg
 check chained 'one "$data/oggenc-chained-44100-22050.ogg"' "$(refused chained 'Chained ogg files are not supported.') and
     $file.sample_rate == 44100 and ($file | has(\"audio\") | not)" --check song.ogg
+check unmeasured 'damaged "$data/oggenc-8000-mono-120s.ogg" 20000' "$(refused unmeasured 'Could not measure the audio length.')
+    and $file.stored.position == 960000 and ($file | has(\"audio\") | not)" --check song.ogg
 
 # A walk: a file per line in the walk's order, a name that is no UTF-8 given as its bytes, another
 # codec passed over, and the counts.
@@ -120,6 +123,19 @@ if [ "$name_bytes" = "$expected_bytes" ]; then
     echo "ok walk: the name's bytes"
 else
     echo "FAIL walk: the name's bytes are $name_bytes, not $expected_bytes"
+    failed=1
+fi
+# Every cause the engine can give, the ones no file here reaches too (a failed read or write, a file
+# changed while it is read): each validates, with its own line.
+"$print_reports" >"$work/causes.jsonl"
+if node "$validator/validate.mjs" "$schema" "$work/causes.jsonl" >"$work/causes.txt" &&
+    jq -e -s '[.[] | .refusal.cause] == ["cannot_open", "cannot_read_header", "not_ogg", "not_vorbis", "no_last_page",
+            "cannot_read_last_header", "chained", "unmeasured", "write_failed", "changed"] and
+        ([.[] | .refusal.message] | unique | length) == 9 and
+        .[8].refusal.error != null and (.[8] | has("written") | not)' "$work/causes.jsonl" >/dev/null; then
+    echo "ok every cause"
+else
+    echo "FAIL every cause:"; cat "$work/causes.txt" "$work/causes.jsonl"
     failed=1
 fi
 exit $failed

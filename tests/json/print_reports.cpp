@@ -1,0 +1,32 @@
+// Prints the JSON line of a refusal at each step the engine can refuse a file, some of which no
+// file on disk can be made to reach from a script (a read or a write that fails, a file changed
+// while it is read), so that the JSON tests check every cause against the schema.
+#include <iostream>
+#include <system_error>
+
+#include "engine/report.h"
+#include "print/json.h"
+
+int main()
+{
+    using kestrune::failure;
+    for (int step = static_cast<int>(failure::cannot_open); step <= static_cast<int>(failure::changed); ++step) {
+        kestrune::file_report report;
+        report.how = kestrune::mode::restore;
+        report.why = static_cast<failure>(step);
+        if (report.why >= failure::no_last_page) {
+            report.sample_rate = 44100;
+        }
+        if (report.why >= failure::chained) {
+            report.last_page_offset = 8151;
+            report.stored = 4630500;
+        }
+        if (report.why == failure::write_failed) {
+            report.error = std::make_error_code(std::errc::io_error);
+            report.audio_end = 132352;
+            report.target = 132352;
+        }
+        kestrune::print_json(report, "song.ogg", std::cout);
+    }
+    return 0;
+}
