@@ -33,8 +33,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-// The one known option that `typed` is close to: the same but for case, within two edits, or the
-// start of one long option. Empty when none is, or when two are equally close.
+// The one known option that `typed` is close to: the same but for case, within two edits, the
+// start of one long option, or --version for -v and -V. Empty when none is, or when two are equally close.
 std::string_view near_option(const std::filesystem::path& typed)
 {
     // Options are ASCII; an argument that is not gets no suggestion. Short arguments are compared
@@ -45,6 +45,10 @@ std::string_view near_option(const std::filesystem::path& typed)
             return {};
         }
         text.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    // Other tools' short spelling of --version, which is the one short option a user tries first.
+    if (text == "-v") {
+        return "--version";
     }
     constexpr std::size_t none = 3;
     std::size_t best = none;
