@@ -211,7 +211,10 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
     EXPECT_EQ(empty.errors, "kestrune: " + (root / "empty").string() + ": no .ogg or .oga files in this folder\n");
 
     // Patched over the tree, every file that was patched is given back its audio's length.
-    ASSERT_EQ(test::run_tool({"-r", root}).status, 1);  // the broken one
+    const auto patched = test::run_tool({"-r", root});
+    ASSERT_EQ(patched.status, 1);  // the broken one
+    EXPECT_TRUE(patched.output.ends_with(links ? "5 files: 4 patched, 1 failed.\n" : "4 files: 3 patched, 1 failed.\n"))
+        << patched.output;
     EXPECT_EQ(test::run_tool({"--restore", "-r", root}).status, 1);
     const auto again = test::run_tool({"--check", "--recursive", root});
     EXPECT_TRUE(again.output.ends_with(links ? "5 files: 4 agree, 0 differ, 1 failed.\n" : "4 files: 3 agree, 0 differ, 1 failed.\n"))

@@ -233,7 +233,8 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     }
     if (command.json) {
         print_json_summary(counts, command.how, status, out);
-    } else if (command.how != mode::patch && std::accumulate(counts.begin(), counts.end(), 0U) > 1) {
+    } else if ((command.how != mode::patch || command.recursive) &&
+               std::accumulate(counts.begin(), counts.end(), 0U) > 1) {
         print_text_summary(counts, command.how, out);
     }
     if (!out.flush()) {

@@ -11,8 +11,8 @@ class progress_meter;
 
 // `arguments` are the command-line arguments after the program name, read by parse_command_line.
 // Each file's lines follow a line with its path and a colon when there are two or more arguments,
-// or the file was found in a folder; check and restore end with a count of the outcomes when they
-// handled two or more files. With --json, each file is one JSON object instead, and the run ends
+// or the file was found in a folder; check and restore, and the patch with -r, end with a count of
+// the outcomes when they handled two or more files. With --json, each file is one JSON object instead, and the run ends
 // with one that counts them. Each refused file also gets one line on `err` with its path and the
 // reason. Returns the exit status: 0 when every file was patched, agrees or was restored (or after
 // a text), 2 when a checked file differs and none failed, 1 when any failed or the command line is

@@ -65,9 +65,11 @@ inline constexpr std::string_view differs = "Stored length differs from the audi
 inline constexpr std::string_view unchanged = "Ogg file unchanged: its stored length agrees with the audio.\n";
 inline constexpr std::string_view restored = "Ogg file restored to the length of its audio.\n";
 
-// After two or more files in check and restore: "N files: A agree, D differ." and
-// "N files: R restored, U unchanged.", with ", F failed" before the stop when any failed.
+// After two or more files in check and restore, or found by -r in patch mode: "N files: A agree,
+// D differ.", "N files: R restored, U unchanged." and "N files: P patched.", with ", F failed"
+// before the stop when any failed.
 inline constexpr std::string_view files = " files: ";
+inline constexpr std::string_view patched_count = " patched";
 inline constexpr std::string_view agree_count = " agree, ";
 inline constexpr std::string_view differ_count = " differ";
 inline constexpr std::string_view restored_count = " restored, ";

@@ -121,7 +121,9 @@ void print_text_summary(const outcome_counts& counts, mode how, std::ostream& ou
 {
     const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
     out << std::accumulate(counts.begin(), counts.end(), 0U) << message::files;
-    if (how == mode::check) {
+    if (how == mode::patch) {
+        out << count(outcome::written) << message::patched_count;
+    } else if (how == mode::check) {
         out << count(outcome::agrees) << message::agree_count << count(outcome::differs) << message::differ_count;
     } else {
         out << count(outcome::written) << message::restored_count << count(outcome::unchanged)

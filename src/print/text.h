@@ -24,7 +24,8 @@ std::string last_line_of(const file_report& report);
 // what the first page holds, else the file's last line, without its newline.
 std::string reason_of(const file_report& report);
 
-// "N files: A agree, D differ." (check) or "N files: R restored, U unchanged." (restore), with
+// "N files: P patched." (patch), "N files: A agree, D differ." (check) or "N files: R restored, U
+// unchanged." (restore), with
 // ", V not Vorbis" and ", F failed" before the stop when there are any.
 void print_text_summary(const outcome_counts& counts, mode how, std::ostream& out);
 
