@@ -181,10 +181,14 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
     folder.add("notes.txt", "not audio");
     folder.add("c/broken.ogg", "not an Ogg file");
     fs::create_directories(root / "empty");
+    fs::create_directories(root / "d");
     std::error_code no_links;
     fs::create_directory_symlink(root, root / "A" / "loop", no_links);  // a link loop, never entered
-    fs::create_symlink(root / "b.ogg", root / "link.ogg", no_links);     // a link to a file is one
+    fs::create_symlink(root / "b.ogg", root / "link.ogg", no_links);     // a link to a file is the file
     const bool links = !no_links;
+    std::error_code no_hard_links;
+    fs::create_hard_link(root / "b.ogg", root / "d" / "hard.ogg", no_hard_links);
+    const bool hard_links = !no_hard_links;
 
     const auto result = test::run_tool({"--check", "-r", root});
 
@@ -193,14 +197,17 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
         const auto begin = result.output.rfind('\n', at) + 1;
         names.push_back(result.output.substr(begin, at - begin));
     }
-    std::vector<std::string> expected = {(root / "A" / "deeper" / "x.oga").string(), (root / "A" / "z.OGG").string(),
-                                         (root / "b.ogg").string(), (root / "c" / "broken.ogg").string()};
-    if (links) {
-        expected.push_back((root / "link.ogg").string());
-    }
+    const std::vector<std::string> expected = {(root / "A" / "deeper" / "x.oga").string(),
+                                               (root / "A" / "z.OGG").string(), (root / "b.ogg").string(),
+                                               (root / "c" / "broken.ogg").string()};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.output.ends_with(links ? "5 files: 1 agree, 3 differ, 1 failed.\n" : "4 files: 1 agree, 2 differ, 1 failed.\n"))
+    EXPECT_TRUE(result.output.ends_with("4 files: 1 agree, 2 differ, 1 failed.\n")) << result.output;
+    // The same file reached again, through a hard link or a link, is passed over and counted once.
+    const std::string again_line = ": same file as " + (root / "b.ogg").string() + ", passed over\n";
+    EXPECT_EQ(result.output.find((root / "d" / "hard.ogg").string() + again_line) != std::string::npos, hard_links)
+        << result.output;
+    EXPECT_EQ(result.output.find((root / "link.ogg").string() + again_line) != std::string::npos, links)
         << result.output;
 
     // Without -r a folder is refused as before; a folder with no Ogg file says so, and fails nothing.
@@ -213,12 +220,10 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
     // Patched over the tree, every file that was patched is given back its audio's length.
     const auto patched = test::run_tool({"-r", root});
     ASSERT_EQ(patched.status, 1);  // the broken one
-    EXPECT_TRUE(patched.output.ends_with(links ? "5 files: 4 patched, 1 failed.\n" : "4 files: 3 patched, 1 failed.\n"))
-        << patched.output;
+    EXPECT_TRUE(patched.output.ends_with("4 files: 3 patched, 1 failed.\n")) << patched.output;
     EXPECT_EQ(test::run_tool({"--restore", "-r", root}).status, 1);
     const auto again = test::run_tool({"--check", "--recursive", root});
-    EXPECT_TRUE(again.output.ends_with(links ? "5 files: 4 agree, 0 differ, 1 failed.\n" : "4 files: 3 agree, 0 differ, 1 failed.\n"))
-        << again.output;
+    EXPECT_TRUE(again.output.ends_with("4 files: 3 agree, 0 differ, 1 failed.\n")) << again.output;
 }
 
 // Restore opens for reading and asks for leave to write only when it has something to write: a

@@ -1,6 +1,8 @@
 #include "cli/run.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <system_error>
@@ -50,44 +52,49 @@ int refuse_command_line(const command_line& command, std::ostream& err)
     return 1;
 }
 
-// Handles the file `name`, relative to `folder` when given, unless it is no regular file, does not
-// open, or is larger than max_file_size ("File too large"). It is opened for reading; leave to
-// write is asked only when there is something to write. The file is never created or truncated,
-// and is closed on every path. `ops.before_write` is passed on.
-file_report process_path(const folder_handle* folder, const std::filesystem::path& name, mode what,
-                         file_ops ops, progress_meter* progress)
+// Opens the file `name`, relative to `folder` when given, for reading; leave to write is asked only
+// once there is something to write. Only a regular file is opened, since a FIFO or a device could
+// wait for ever or never end: it is looked at before it is opened, and what opened is checked.
+// Nothing, with the reason in `refused`, when it can't be opened or is no regular file.
+std::unique_ptr<file_handle> open_file(const folder_handle* folder, const std::filesystem::path& name,
+                                       file_report& refused)
 {
-    file_report refused;
-    refused.how = what;
-    refused.why = failure::cannot_open;
-    // Only a regular file is read, since a FIFO or a device could wait for ever or never end: it is
-    // looked at before it is opened, and what opened is checked.
-    const auto file = file_handle::open(folder, name, file_access::read, refused.error);
+    auto file = file_handle::open(folder, name, file_access::read, refused.error);
     if (!file) {
-        return refused;
+        refused.why = failure::cannot_open;
     }
+    return file;
+}
+
+// Handles the open file, unless it is larger than max_file_size ("File too large"), and closes it
+// on every path. The file is never created or truncated. `ops.before_write` is passed on.
+file_report process_open_file(file_handle& file, mode what, file_ops ops, progress_meter* progress)
+{
     // Offsets past max_file_size could overflow: such a file is refused before it is read.
-    const std::streamoff size = file->pubseekoff(0, std::ios::end);
-    file->pubseekpos(0);
+    const std::streamoff size = file.pubseekoff(0, std::ios::end);
+    file.pubseekpos(0);
     if (size > max_file_size) {
+        file_report refused;
+        refused.how = what;
+        refused.why = failure::cannot_open;
         refused.error = std::make_error_code(std::errc::file_too_large);
         return refused;
     }
     if (progress != nullptr) {
-        file->on_read([progress, size](std::int64_t read) { progress->bytes(read, size); });
+        file.on_read([progress, size](std::int64_t read) { progress->bytes(read, size); });
     }
     ops.make_writable = [&file] {
         std::error_code reason;
-        file->reopen_for_writing(reason);
+        file.reopen_for_writing(reason);
         return reason;
     };
     ops.close = [&file] {
         std::error_code reason;
-        file->close(reason);
+        file.close(reason);
         return reason;
     };
-    ops.hole_below = [&file](std::int64_t at) { return file->hole_below(at); };
-    return process_file(*file, what, ops);
+    ops.hole_below = [&file](std::int64_t at) { return file.hole_below(at); };
+    return process_file(file, what, ops);
 }
 
 }  // namespace
@@ -142,11 +149,35 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     std::size_t done = 0;
     std::size_t found = command.files.size();  // the paths given, less the folders, plus what they hold
     std::size_t listed = 0;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::filesystem::path> handled;  // by device and number
     // Handles one file, or reports an entry that a walk could not examine. In a walk, a file of
     // another codec is passed over: it is counted apart and leaves the status as it is.
     const auto handle = [&](const found_file& file, bool named, bool walked) {
         if (progress != nullptr) {
             progress->files(done, found + listed);
+        }
+        file_report report;
+        report.how = command.how;
+        std::unique_ptr<file_handle> opened;
+        if (file.error) {
+            report.why = failure::cannot_open;
+            report.error = file.error;
+        } else {
+            opened = open_file(file.folder, file.folder != nullptr ? file.name : file.path, report);
+        }
+        // A file the run has handled already, reached again by a walk through a link or a hard
+        // link, is passed over: it is counted once.
+        if (opened) {
+            const auto [first, fresh] = handled.try_emplace({opened->id().device, opened->id().number}, file.path);
+            if (!fresh && walked) {
+                ++done;
+                if (command.json) {
+                    print_json_same_file(file.path, first->second, command.how, out);
+                } else {
+                    print_text_same_file(shown_name(file.path), shown_name(first->second), out);
+                }
+                return static_cast<bool>(out.flush());
+            }
         }
         if (named && !command.json) {
             out << shown_name(file.path) << ":\n";
@@ -162,14 +193,8 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             }
             return static_cast<bool>(out.flush());
         };
-        file_report report;
-        report.how = command.how;
-        if (file.error) {
-            report.why = failure::cannot_open;
-            report.error = file.error;
-        } else {
-            report = process_path(file.folder, file.folder != nullptr ? file.name : file.path, command.how, ops,
-                                  progress);
+        if (opened) {
+            report = process_open_file(*opened, command.how, ops, progress);
         }
         if (report.result == outcome::not_vorbis && !walked) {
             report.result = outcome::failed;

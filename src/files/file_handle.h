@@ -11,9 +11,9 @@
 #include <streambuf>
 #include <system_error>
 
-namespace kestrune {
+#include "files/folder_handle.h"
 
-class folder_handle;
+namespace kestrune {
 
 enum class file_access : std::uint8_t { read, read_write };
 
@@ -33,6 +33,10 @@ public:
     ~file_handle() override;
 
     [[nodiscard]] bool writable() const { return access_ == file_access::read_write; }
+
+    // Which file is open: the device and the file's number on it, as the system gives them when
+    // it is opened. A link and a hard link to a file open the same one.
+    [[nodiscard]] file_id id() const;
 
     // Opens the same file again for reading and writing, by the name it was opened by, and goes on
     // through the new handle only if it is the very file opened first. False, with the reason,

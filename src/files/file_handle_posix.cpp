@@ -100,6 +100,8 @@ file_handle::file_handle(std::unique_ptr<native> handle, file_access access)
 
 file_handle::~file_handle() = default;
 
+file_id file_handle::id() const { return native_->id; }
+
 bool file_handle::reopen_handle(std::error_code& error)
 {
     // The same name, opened again, must still lead to the same device and inode.

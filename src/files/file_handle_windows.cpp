@@ -11,6 +11,7 @@ namespace kestrune {
 
 struct file_handle::native {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    file_id id;
 
     ~native()
     {
@@ -26,8 +27,8 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 DWORD rights(file_access access) { return GENERIC_READ | (access == file_access::read_write ? GENERIC_WRITE : 0); }
 
-// Checks that `handle` is a regular file on a disk; the reason otherwise.
-std::error_code check_regular(HANDLE handle)
+// Checks that `handle` is a regular file on a disk, and tells which one in `id`; the reason otherwise.
+std::error_code check_regular(HANDLE handle, file_id& id)
 {
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -39,6 +40,7 @@ std::error_code check_regular(HANDLE handle)
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::make_error_code(std::errc::is_a_directory);
     }
+    id = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow};
     return {};
 }
 
@@ -68,7 +70,7 @@ std::unique_ptr<file_handle> file_handle::open(const folder_handle* folder, cons
                     : windows_error(code);
         return nullptr;
     }
-    error = check_regular(handle->handle);
+    error = check_regular(handle->handle, handle->id);
     if (error) {
         return nullptr;
     }
@@ -81,6 +83,8 @@ file_handle::file_handle(std::unique_ptr<native> handle, file_access access)
 }
 
 file_handle::~file_handle() = default;
+
+file_id file_handle::id() const { return native_->id; }
 
 bool file_handle::reopen_handle(std::error_code& error)
 {

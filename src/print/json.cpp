@@ -252,6 +252,16 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     out << "}\n";
 }
 
+void print_json_same_file(const std::filesystem::path& path, const std::filesystem::path& first, mode how,
+                          std::ostream& out)
+{
+    out << "{\"type\":\"file\",\"path\":";
+    put_path(out, path);
+    out << ",\"mode\":\"" << mode_name(how) << "\",\"outcome\":\"same_file\",\"same_as\":";
+    put_path(out, first);
+    out << "}\n";
+}
+
 void print_json_summary(const outcome_counts& counts, mode how, int status, std::ostream& out)
 {
     const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };

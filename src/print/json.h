@@ -14,6 +14,11 @@ namespace kestrune {
 // bytes (UTF-16LE code units on Windows) in base64, so that any path can be recovered.
 void print_json(const file_report& report, const std::filesystem::path& path, std::ostream& out);
 
+// One line: {"type":"file","path":...,"mode":...,"outcome":"same_file","same_as":...} for a file that
+// a walk reached again, through a link or a hard link, after handling it as `first`.
+void print_json_same_file(const std::filesystem::path& path, const std::filesystem::path& first, mode how,
+                          std::ostream& out);
+
 // One line: {"type":"summary","mode":...,"files":N, a count for each outcome,"status":S}.
 void print_json_summary(const outcome_counts& counts, mode how, int status, std::ostream& out);
 

@@ -65,6 +65,10 @@ inline constexpr std::string_view differs = "Stored length differs from the audi
 inline constexpr std::string_view unchanged = "Ogg file unchanged: its stored length agrees with the audio.\n";
 inline constexpr std::string_view restored = "Ogg file restored to the length of its audio.\n";
 
+// "PATH: same file as FIRST, passed over": a file a walk reached again, handled once.
+inline constexpr std::string_view same_file = ": same file as ";
+inline constexpr std::string_view passed_over = ", passed over\n";
+
 // After two or more files in check and restore, or found by -r in patch mode: "N files: A agree,
 // D differ.", "N files: R restored, U unchanged." and "N files: P patched.", with ", F failed"
 // before the stop when any failed.

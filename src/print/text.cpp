@@ -117,6 +117,11 @@ std::string last_line_of(const file_report& report)
     return std::string(line);
 }
 
+void print_text_same_file(std::string_view path, std::string_view first, std::ostream& out)
+{
+    out << path << message::same_file << first << message::passed_over;
+}
+
 void print_text_summary(const outcome_counts& counts, mode how, std::ostream& out)
 {
     const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };

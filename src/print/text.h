@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "engine/report.h"
 
@@ -23,6 +24,10 @@ std::string last_line_of(const file_report& report);
 // Why a refused file was refused, for standard error: the system's reason where there is one, else
 // what the first page holds, else the file's last line, without its newline.
 std::string reason_of(const file_report& report);
+
+// The name line of a file that a walk reached again, through a link or a hard link, after handling
+// it as `first`: "PATH: same file as FIRST, passed over". Both are given as shown.
+void print_text_same_file(std::string_view path, std::string_view first, std::ostream& out);
 
 // "N files: P patched." (patch), "N files: A agree, D differ." (check) or "N files: R restored, U
 // unchanged." (restore), with

@@ -24,6 +24,8 @@ walk() {
     cp "$sample" "songs/$bad_name"
     cp "$data/cli/opus.ogg" songs/opus.ogg
     echo notes >songs/notes.txt
+    ln songs/a.ogg songs/b/hard.ogg  # the same file again, handled once
+    ln -s ../a.ogg songs/b/link.ogg
 }
 
 # check NAME 'SETUP' 'JQ CHECK' ARGUMENTS...
@@ -109,10 +111,12 @@ check unmeasured 'damaged "$data/oggenc-8000-mono-120s.ogg" 20000' "$(refused un
     and $file.stored.position == 960000 and ($file | has(\"audio\") | not)" --check song.ogg
 
 # A walk: a file per line in the walk's order, a name that is no UTF-8 given as its bytes, another
-# codec passed over, and the counts.
+# codec passed over, the same file reached again through a hard link and a link, and the counts.
 check walk 'walk' "[\$lines[] | select(.type == \"file\") | .path.text // \"bytes\"] ==
-        [\"songs/a.ogg\", \"songs/b/c.ogg\", \"bytes\", \"songs/opus.ogg\"] and
-    [\$lines[] | select(.type == \"file\") | .outcome] == [\"agrees\", \"differs\", \"agrees\", \"not_vorbis\"] and
+        [\"songs/a.ogg\", \"songs/b/c.ogg\", \"songs/b/hard.ogg\", \"songs/b/link.ogg\", \"bytes\", \"songs/opus.ogg\"] and
+    [\$lines[] | select(.type == \"file\") | .outcome] ==
+        [\"agrees\", \"differs\", \"same_file\", \"same_file\", \"agrees\", \"not_vorbis\"] and
+    [\$lines[] | select(.outcome == \"same_file\") | .same_as] == [{text: \"songs/a.ogg\"}, {text: \"songs/a.ogg\"}] and
     (\$lines[-1] | .files == 4 and .agrees == 2 and .differs == 1 and .not_vorbis == 1 and .refused == 0)" --check -r songs
 check walk_patch 'walk' "\$lines[-1] | .mode == \"patch\" and .files == 4 and .patched == 3 and .not_vorbis == 1" -r songs
 
