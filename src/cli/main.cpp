@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
     // How far a long run has come, on a terminal only, once it has taken a second.
     std::optional<kestrune::progress_meter> progress;
     if (kestrune::error_is_terminal()) {
-        progress.emplace(std::cerr, std::chrono::seconds(1));
+        progress.emplace(std::cerr, std::chrono::seconds(1), std::chrono::steady_clock::now,
+                         kestrune::output_is_error_terminal());
     }
     const int status = kestrune::run(arguments, std::cout, std::cerr, progress ? &*progress : nullptr);
 #ifdef _WIN32

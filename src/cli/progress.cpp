@@ -9,21 +9,24 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace kestrune {
 namespace {
 
-// The line is redrawn at most this often.
+// The line is redrawn at most this often, however often it is erased for other lines.
 constexpr std::chrono::milliseconds redraw_every{100};
+// A file's bytes are shown from this size up: a smaller one is read in a moment.
+constexpr std::int64_t large_file = std::int64_t{4} << 20;
 
 std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
 
-progress_meter::progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now)
-    : terminal_(terminal), now_(std::move(now)), start_(now_()), delay_(delay)
+progress_meter::progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now, bool shares_output)
+    : terminal_(terminal), now_(std::move(now)), start_(now_()), delay_(delay), shares_output_(shares_output)
 {
 }
 
@@ -54,17 +57,18 @@ void progress_meter::clear()
 void progress_meter::show()
 {
     const auto now = now_();
-    if (now - start_ < delay_ || (width_ != 0 && now - shown_at_ < redraw_every)) {
+    if (now - start_ < delay_ || (shown_at_ && now - *shown_at_ < redraw_every)) {
         return;
     }
     std::string line = "kestrune: ";
     if (found_ > 1) {
         line += std::to_string(done_) + " of " + std::to_string(found_) + " files done";
     }
-    if (size_ > 0) {
+    const bool large = size_ >= large_file;
+    if (large) {
         line += (found_ > 1 ? ", " : "") + mebibytes(read_) + " of " + mebibytes(size_) + " read";
     }
-    if (found_ <= 1 && size_ <= 0) {
+    if (found_ <= 1 && !large) {
         return;
     }
     const std::size_t width = line.size();
@@ -81,6 +85,19 @@ bool error_is_terminal()
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 #else
     return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+bool output_is_error_terminal()
+{
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 && error_is_terminal();
+#else
+    struct stat output {};
+    struct stat error {};
+    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           ::fstat(STDERR_FILENO, &error) == 0 && output.st_rdev == error.st_rdev;
 #endif
 }
 

@@ -1,12 +1,14 @@
 // A line on standard error that tells how far a long run has come: the files done of those found,
-// and the bytes read of the file being read. It shows only on a terminal, only once the run has
-// taken a while, and is erased before anything else is written.
+// and the bytes read of a large file being read. It shows only on a terminal, only once the run
+// has taken a while, is redrawn at most ten times a second, and is erased before anything else is
+// written to that terminal.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,8 +18,10 @@ class progress_meter {
 public:
     using clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // Shows on `terminal` once `delay` has passed since it was made, by `now`.
-    progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now = std::chrono::steady_clock::now);
+    // Shows on `terminal` once `delay` has passed since it was made, by `now`. `shares_output`:
+    // standard output goes to the same terminal, so the line is erased before each of its lines.
+    progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now = std::chrono::steady_clock::now,
+                   bool shares_output = true);
 
     // The run has done `done` files of the `found` it knows of.
     void files(std::size_t done, std::size_t found);
@@ -25,6 +29,13 @@ public:
     void bytes(std::int64_t read, std::int64_t size);
     // Erases the line, if shown, so that other lines can be written.
     void clear();
+    // Erases the line before a line on standard output, where that shares the terminal.
+    void clear_for_output()
+    {
+        if (shares_output_) {
+            clear();
+        }
+    }
 
 private:
     void show();
@@ -33,7 +44,8 @@ private:
     clock now_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds delay_;
-    std::chrono::steady_clock::time_point shown_at_{};
+    bool shares_output_;
+    std::optional<std::chrono::steady_clock::time_point> shown_at_;  // when the line was last drawn
     std::size_t done_ = 0;
     std::size_t found_ = 0;
     std::int64_t read_ = 0;
@@ -43,5 +55,8 @@ private:
 
 // Whether the process's standard error is a terminal (a console on Windows).
 bool error_is_terminal();
+
+// Whether standard output is that very terminal too (the one console, on Windows).
+bool output_is_error_terminal();
 
 }  // namespace kestrune

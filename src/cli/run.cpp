@@ -133,10 +133,10 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     }
 
     // `out` writes through `lines` until the run ends: the progress line is erased before anything
-    // is written.
+    // is written to its terminal.
     clearing_buffer lines(out.rdbuf(), [progress] {
         if (progress != nullptr) {
-            progress->clear();
+            progress->clear_for_output();
         }
     });
     const struct own_buffer {
