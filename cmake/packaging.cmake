@@ -2,6 +2,7 @@
 # and a .deb on Linux, a .zip in a Windows build. The version is project()'s. Before each package
 # is packed, package_layout.cmake shapes its files to the platform's customs.
 set(CPACK_PACKAGE_NAME kestrune)
+set(CPACK_PACKAGE_VERSION ${KESTRUNE_VERSION_NAME})
 set(CPACK_PACKAGE_VENDOR "the kestrune developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make an Ogg Vorbis file announce a length of about 105 seconds")
 set(CPACK_PACKAGE_DESCRIPTION

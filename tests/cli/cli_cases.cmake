@@ -46,7 +46,7 @@ function(kestrune_cli_case name status output)
 endfunction()
 
 kestrune_cli_case(usage 0 "Usage Kestrune <filename.ogg>")
-kestrune_cli_case(version 0 "kestrune ${PROJECT_VERSION}" ARG --version)
+kestrune_cli_case(version 0 "kestrune ${KESTRUNE_VERSION_NAME}" ARG --version)
 # "--" ends the options: a file named --help is patched.
 kestrune_cli_case(options_end 0 "${rate_line};Old song length:3 seconds.;${patched_line}"
     ARG -- INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg NAME --help

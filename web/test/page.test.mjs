@@ -255,6 +255,19 @@ test('waiting files say so, and Clear empties the list', async () => {
   await context.close();
 });
 
+// The page says which version it is, and links to its source, its licence and the command line's
+// downloads.
+test('the page shows its version and links to its source, licence and downloads', async () => {
+  const { context, page, problems } = await openPage();
+  const version = spawnSync(tool, ['--version'], { encoding: 'utf8' }).stdout.trim().replace(/^kestrune /, '');
+  assert.equal(await page.textContent('footer #version'), version);
+  const links = await page.$$eval('footer a', (all) => all.map((a) => [a.textContent, a.href]));
+  assert.deepEqual(links.map(([text]) => text), ['Source', 'MIT licence', 'The command line for Windows, Linux and macOS']);
+  for (const [, href] of links) assert.match(href, /^https:\/\/github\.com\/kestrune\/kestrune(\/|$)/);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 // The site sends the policy of the page's <meta> to the worker as well, in the headers the guide
 // gives, and every request the page makes is served.
 test('the site is served with the headers the guide gives, and every request succeeds', async () => {
