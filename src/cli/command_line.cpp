@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+
 namespace kestrune {
 namespace {
 
-constexpr std::array<std::string_view, 8> known_options{"--check", "--restore", "--recursive", "-r",
-                                                       "--json",  "--help",    "-h",          "--version"};
 
 // The edit distance between `a` and `b`, a swap of two neighbours counting as one edit.
 std::size_t edit_distance(std::string_view a, std::string_view b)
@@ -31,6 +31,21 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
         }
     }
     return d[a.size()][b.size()];
+}
+
+// Every spelling of every option but "--", which ends them.
+std::vector<std::string_view> spellings()
+{
+    std::vector<std::string_view> all;
+    for (const auto& spec : options) {
+        if (spec.id != option_id::end) {
+            all.push_back(spec.name);
+            if (!spec.alias.empty()) {
+                all.push_back(spec.alias);
+            }
+        }
+    }
+    return all;
 }
 
 // The one known option that `typed` is close to: the same but for case, within two edits, the
@@ -54,7 +69,7 @@ std::string_view near_option(const std::filesystem::path& typed)
     std::size_t best = none;
     std::string_view found;
     bool tied = false;
-    for (const auto option : known_options) {
+    for (const auto option : spellings()) {
         std::size_t distance = edit_distance(text, option);
         if (text.size() >= 4 && option.size() > text.size() && option.substr(0, text.size()) == text) {
             distance = std::min<std::size_t>(distance, 1);
@@ -75,6 +90,27 @@ std::string_view near_option(const std::filesystem::path& typed)
 
 }  // namespace
 
+std::string options_help()
+{
+    constexpr std::size_t words_at = 19;
+    std::string text;
+    for (const auto& spec : options) {
+        std::string line = "  ";
+        if (!spec.alias.empty()) {
+            line.append(spec.alias).append(", ");
+        }
+        line.append(spec.name);
+        line.resize(words_at, ' ');
+        std::string_view words = spec.help;
+        for (auto newline = words.find('\n'); newline != std::string_view::npos; newline = words.find('\n')) {
+            line.append(words.substr(0, newline)).append("\n").append(words_at, ' ');
+            words.remove_prefix(newline + 1);
+        }
+        text.append(line).append(words).append("\n");
+    }
+    return text;
+}
+
 command_line parse_command_line(std::span<const std::filesystem::path> arguments)
 {
     command_line command;
@@ -86,35 +122,37 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
         // "--help/" or "-h\" are no options.
         const auto& text = argument.native();
         const auto is = [&](std::string_view option) {
-            return std::equal(text.begin(), text.end(), option.begin(), option.end());
+            return !option.empty() && std::equal(text.begin(), text.end(), option.begin(), option.end());
         };
         if (!options_ended) {
             any_option = any_option || (!text.empty() && text[0] == '-');
-            if (is("--")) {
+            const auto spec = std::find_if(options.begin(), options.end(),
+                                           [&](const option_spec& o) { return is(o.name) || is(o.alias); });
+            switch (spec != options.end() ? spec->id : option_id::none) {
+            case option_id::end:
                 options_ended = true;
                 continue;
-            }
-            if (is("-h") || is("--help")) {
+            case option_id::help:
                 return {request::help, mode::patch, false, {}, {}, {}};
-            }
-            if (is("--version")) {
+            case option_id::version:
                 return {request::version, mode::patch, false, {}, {}, {}};
-            }
-            if (is("-r") || is("--recursive")) {
+            case option_id::recursive:
                 command.recursive = true;
                 continue;
-            }
-            if (is("--json")) {
+            case option_id::json:
                 command.json = true;
                 continue;
-            }
-            if (is("--check") || is("--restore")) {
-                const mode named = is("--check") ? mode::check : mode::restore;
+            case option_id::check:
+            case option_id::restore: {
+                const mode named = spec->id == option_id::check ? mode::check : mode::restore;
                 if (chosen && *chosen != named && command.what != request::unknown_option) {
                     command.what = request::both_modes;
                 }
                 chosen = named;
                 continue;
+            }
+            case option_id::none:
+                break;
             }
             // A mistyped option must never be taken for a file: with -r it would patch a folder.
             if (!text.empty() && text[0] == '-') {

@@ -9,6 +9,7 @@
 
 #include "cli/clearing_buffer.h"
 #include "cli/command_line.h"
+#include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/shown_name.h"
 #include "engine/engine.h"
@@ -121,7 +122,8 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     case request::usage:
         return say(message::usage);
     case request::help:
-        return say(message::usage, message::synopsis, message::help);
+        return say(message::usage, message::synopsis,
+                   std::string(message::help).append(options_help()).append(message::help_end));
     case request::version:
         return say(message::version);
     case request::both_modes:

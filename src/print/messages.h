@@ -12,22 +12,15 @@ inline constexpr std::string_view synopsis =
     "       kestrune -h | --help | --version\n";
 // Under the usage line in a console window of the tool's own, as a double-click opens.
 inline constexpr std::string_view drop_files = "Drop .ogg files onto kestrune.exe to patch them.\n";
-// After the usage lines for -h and --help.
+// After the usage lines for -h and --help, before the options.
 inline constexpr std::string_view help =
     "\n"
     "Makes each Ogg Vorbis file announce a length of 105 seconds: the granule position\n"
     "of the last page of its Vorbis stream is rewritten in place, with a new checksum.\n"
     "No other byte changes and the file keeps its size.\n"
-    "\n"
-    "  --check          compare each file's stored length with its audio; write nothing\n"
-    "  --restore        write the audio's own length back where the stored one differs\n"
-    "  -r, --recursive  handle the .ogg and .oga files in the folders given, and below,\n"
-    "                   in any mode\n"
-    "  --json           print JSON Lines instead: one object for each file, then one\n"
-    "                   with the counts, as the manual describes\n"
-    "  -h, --help       show this text\n"
-    "  --version        show the version\n"
-    "  --               end the options: every argument after it is a file\n"
+    "\n";
+// After the options in --help, which the command line's table of options makes.
+inline constexpr std::string_view help_end =
     "A file whose name starts with '-' goes after -- or as ./-name.\n"
     "\n"
     "Exit status: 0 when every file was patched, agrees or was restored (in a folder\n"

@@ -1,0 +1,40 @@
+// The command line's options: the one table that the parser, --help and the shell completions
+// (packaging/completions/, written by tests/completions/make_completions) are all made from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+enum class option_id : std::uint8_t {
+    check, restore, recursive, json, help, version,
+    end,   // "--": every argument after it is a path
+    none,  // no option: what the parser finds for any other argument
+};
+
+struct option_spec {
+    option_id id;
+    std::string_view name;   // the long spelling, "--check"
+    std::string_view alias;  // the short one, "-r", or none
+    std::string_view help;   // --help's words for it; a '\n' begins its next line
+};
+
+inline constexpr std::array<option_spec, 7> options{{
+    {option_id::check, "--check", "", "compare each file's stored length with its audio; write nothing"},
+    {option_id::restore, "--restore", "", "write the audio's own length back where the stored one differs"},
+    {option_id::recursive, "--recursive", "-r",
+     "handle the .ogg and .oga files in the folders given, and below,\nin any mode"},
+    {option_id::json, "--json", "",
+     "print JSON Lines instead: one object for each file, then one\nwith the counts, as the manual describes"},
+    {option_id::help, "--help", "-h", "show this text"},
+    {option_id::version, "--version", "", "show the version"},
+    {option_id::end, "--", "", "end the options: every argument after it is a file"},
+}};
+
+// The options' lines of --help: each option's spellings, then its words from the 20th column on.
+std::string options_help();
+
+}  // namespace kestrune
