@@ -21,6 +21,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         "Upstream-Name: ${CPACK_PACKAGE_NAME}\n\n"
         "Files: *\nCopyright: 2026 the kestrune developers\nLicense: Expat\n ${license}\n")
     file(REMOVE "${doc}/LICENSE")
+    # Debian's zsh looks for packages' completions in vendor-completions.
+    file(MAKE_DIRECTORY "${usr}/share/zsh/vendor-completions")
+    file(RENAME "${usr}/share/zsh/site-functions/_kestrune" "${usr}/share/zsh/vendor-completions/_kestrune")
+    file(REMOVE_RECURSE "${usr}/share/zsh/site-functions")
 
     string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
     file(WRITE "${doc}/changelog"
@@ -37,7 +41,7 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
     file(GLOB_RECURSE files "${stage}/*")
     foreach(file IN LISTS files)
         get_filename_component(name "${file}" NAME)
-        if(name MATCHES "^(kestrune\\.exe|README\\.md|LICENSE)$")
+        if(name MATCHES "^(kestrune\\.exe|_kestrune\\.ps1|README\\.md|LICENSE)$")
             file(RENAME "${file}" "${stage}/${name}")
         endif()
     endforeach()

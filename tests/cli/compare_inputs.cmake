@@ -15,6 +15,6 @@ foreach(name IN LISTS written)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${COMMITTED}/${name}"
         RESULT_VARIABLE differs)
     if(differs)
-        message(FATAL_ERROR "${COMMITTED}/${name} differs from what make_cli_cases writes: regenerate it")
+        message(FATAL_ERROR "${COMMITTED}/${name} differs from what ${GENERATOR} writes: regenerate it")
     endif()
 endforeach()

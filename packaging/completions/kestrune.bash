@@ -1,0 +1,16 @@
+# bash completion for kestrune, made from its table of options. Installed in
+# share/bash-completion/completions/kestrune, bash-completion loads it on demand.
+_kestrune() {
+    local cur=${COMP_WORDS[COMP_CWORD]} word ended=
+    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+        [[ $word == -- ]] && ended=1
+    done
+    if [[ -z $ended && $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--check --restore -r --recursive --json -h --help --version --' -- "$cur")
+    elif declare -F _filedir >/dev/null; then
+        _filedir '@(ogg|oga)'
+    else
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+}
+complete -F _kestrune kestrune

@@ -1,0 +1,8 @@
+# fish completion for kestrune, made from its table of options. Installed in
+# share/fish/vendor_completions.d, fish loads it on demand.
+complete -c kestrune -l check -d 'compare each file\'s stored length with its audio; write nothing'
+complete -c kestrune -l restore -d 'write the audio\'s own length back where the stored one differs'
+complete -c kestrune -s r -l recursive -d 'handle the .ogg and .oga files in the folders given, and below, in any mode'
+complete -c kestrune -l json -d 'print JSON Lines instead: one object for each file, then one with the counts, as the manual describes'
+complete -c kestrune -s h -l help -d 'show this text'
+complete -c kestrune -l version -d 'show the version'

@@ -1,0 +1,174 @@
+// Writes kestrune's shell completions, made from its table of options, into a folder:
+//   make_completions FOLDER     kestrune.bash, _kestrune (zsh), kestrune.fish, _kestrune.ps1
+// packaging/completions/ holds what it writes today (the test completions.up_to_date), so that the
+// completions and the options can't drift apart. Every shell completes an option from '-', and
+// otherwise folders and .ogg and .oga files.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+
+namespace {
+
+using kestrune::option_id;
+using kestrune::options;
+
+// An option's words on one line.
+std::string words(const kestrune::option_spec& spec)
+{
+    std::string text(spec.help);
+    for (auto& c : text) {
+        c = c == '\n' ? ' ' : c;
+    }
+    return text;
+}
+
+// The pieces, one after the other. (Built with append: GCC 12 sees overlaps that aren't there in
+// chains of operator+.)
+std::string cat(std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    for (const auto piece : pieces) {
+        text.append(piece);
+    }
+    return text;
+}
+
+// `text` with every `from` written as `to`.
+std::string replaced(std::string_view text, char from, std::string_view to)
+{
+    std::string done;
+    for (const char c : text) {
+        if (c == from) {
+            done.append(to);
+        } else {
+            done.push_back(c);
+        }
+    }
+    return done;
+}
+
+std::string bash()
+{
+    std::string all;
+    for (const auto& spec : options) {
+        for (const auto name : {spec.alias, spec.name}) {
+            if (!name.empty()) {
+                all = cat({all, all.empty() ? "" : " ", name});
+            }
+        }
+    }
+    return cat({"# bash completion for kestrune, made from its table of options. Installed in\n"
+           "# share/bash-completion/completions/kestrune, bash-completion loads it on demand.\n"
+           "_kestrune() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} word ended=\n"
+           "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
+           "        [[ $word == -- ]] && ended=1\n"
+           "    done\n"
+           "    if [[ -z $ended && $cur == -* ]]; then\n"
+           "        mapfile -t COMPREPLY < <(compgen -W '", all, "' -- \"$cur\")\n"
+           "    elif declare -F _filedir >/dev/null; then\n"
+           "        _filedir '@(ogg|oga)'\n"
+           "    else\n"
+           "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+           "    fi\n"
+           "}\n"
+           "complete -F _kestrune kestrune\n"});
+}
+
+std::string zsh()
+{
+    std::string text = "#compdef kestrune\n"
+                       "# zsh completion for kestrune, made from its table of options. Installed in a folder of $fpath\n"
+                       "# (share/zsh/site-functions, or vendor-completions on Debian), compinit finds it.\n"
+                       "_arguments -s -S \\\n";
+    for (const auto& spec : options) {
+        if (spec.id == option_id::end) {
+            continue;
+        }
+        // Which options it excludes: the other mode, its own other spelling, or all for a text.
+        std::string excludes;
+        if (spec.id == option_id::check) {
+            excludes = "(--restore)";
+        } else if (spec.id == option_id::restore) {
+            excludes = "(--check)";
+        } else if (spec.id == option_id::help || spec.id == option_id::version) {
+            excludes = "(- *)";
+        } else if (!spec.alias.empty()) {
+            excludes = cat({"(", spec.alias, " ", spec.name, ")"});
+        }
+        const std::string names = spec.alias.empty() ? std::string(spec.name) : cat({"{", spec.alias, ",", spec.name, "}"});
+        const std::string description = replaced(replaced(replaced(words(spec), '\'', "'\\''"), '[', "\\["), ']', "\\]");
+        text += cat({"  '", excludes, "'", names, "'[", description, "]' \\\n"});
+    }
+    return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga)(-.)\"'\n");
+}
+
+std::string fish()
+{
+    std::string text = "# fish completion for kestrune, made from its table of options. Installed in\n"
+                       "# share/fish/vendor_completions.d, fish loads it on demand.\n";
+    for (const auto& spec : options) {
+        if (spec.id == option_id::end) {
+            continue;
+        }
+        text += "complete -c kestrune";
+        if (!spec.alias.empty()) {
+            text += cat({" -s ", spec.alias.substr(1)});
+        }
+        text += cat({" -l ", spec.name.substr(2), " -d '", replaced(words(spec), '\'', "\\'"), "'\n"});
+    }
+    return text;
+}
+
+std::string powershell()
+{
+    std::string text =
+        "# PowerShell completion for kestrune, made from its table of options. To use it, add to your\n"
+        "# profile ($PROFILE) a line that runs it:  . \"C:\\path\\to\\_kestrune.ps1\"\n"
+        "Register-ArgumentCompleter -Native -CommandName kestrune, kestrune.exe -ScriptBlock {\n"
+        "    param($wordToComplete, $commandAst, $cursorPosition)\n"
+        "    $options = @(\n";
+    for (const auto& spec : options) {
+        for (const auto name : {spec.alias, spec.name}) {
+            if (!name.empty()) {
+                text += cat({"        ,@('", name, "', '", replaced(words(spec), '\'', "''"), "')\n"});
+            }
+        }
+    }
+    return text.append("    )\n"
+                  "    if ($wordToComplete -like '-*') {\n"
+                  "        foreach ($option in $options) {\n"
+                  "            if ($option[0] -like \"$wordToComplete*\") {\n"
+                  "                [System.Management.Automation.CompletionResult]::new(\n"
+                  "                    $option[0], $option[0], 'ParameterName', $option[1])\n"
+                  "            }\n"
+                  "        }\n"
+                  "    }\n"
+                  "}\n");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_completions FOLDER\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, text] : {std::pair{"kestrune.bash", bash()}, std::pair{"_kestrune", zsh()},
+                                     std::pair{"kestrune.fish", fish()}, std::pair{"_kestrune.ps1", powershell()}}) {
+        std::ofstream file(folder / name, std::ios::binary);
+        file << text;
+        if (!file.flush()) {
+            std::cerr << "make_completions: could not write " << (folder / name).string() << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
