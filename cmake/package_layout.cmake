@@ -1,7 +1,9 @@
 # Run by CPack on the staged files of each package before it is packed (CPACK_PRE_BUILD_SCRIPTS).
-#   DEB: the manual page gzipped, a Debian copyright file and changelog in place of LICENSE, and
-#        the lintian overrides (see debian-overrides below).
-#   ZIP: kestrune.exe, README.md and LICENSE side by side at the top, as a Windows user expects.
+#   DEB: the manual page gzipped, a Debian copyright file in place of LICENSE, Debian's changelog
+#        made from CHANGELOG.md, zsh's completion where Debian's zsh looks, and the lintian
+#        overrides (see debian-overrides below).
+#   ZIP: kestrune.exe, its PowerShell completion and the documents side by side at the top, as a
+#        Windows user expects.
 #   TGZ: the install tree as it is.
 set(stage "${CPACK_TEMPORARY_DIRECTORY}")
 
@@ -26,11 +28,17 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     file(RENAME "${usr}/share/zsh/site-functions/_kestrune" "${usr}/share/zsh/vendor-completions/_kestrune")
     file(REMOVE_RECURSE "${usr}/share/zsh/site-functions")
 
+    # Debian's changelog, made from CHANGELOG.md: each version's entries and date. A snapshot's
+    # first entry is dated as the build is (SOURCE_DATE_EPOCH in a release).
     string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    file(WRITE "${doc}/changelog"
-        "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
-        "  * Release ${CPACK_PACKAGE_VERSION}.\n\n"
-        " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}\n")
+    execute_process(COMMAND python3 "${CPACK_KESTRUNE_SOURCE_DIR}/packaging/debian_changelog.py"
+            "${CPACK_KESTRUNE_SOURCE_DIR}/CHANGELOG.md" "${CPACK_PACKAGE_NAME}" "${CPACK_PACKAGE_VERSION}"
+            "${CPACK_DEBIAN_PACKAGE_MAINTAINER}" "${date}"
+        OUTPUT_FILE "${doc}/changelog" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "the Debian changelog could not be made from CHANGELOG.md")
+    endif()
+    file(REMOVE "${doc}/CHANGELOG.md")  # the changelog holds it
     execute_process(COMMAND gzip -9n "${doc}/changelog")
 
     # Its mode is set, not copied: a checkout made under umask 077 has it 600.
@@ -41,7 +49,7 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
     file(GLOB_RECURSE files "${stage}/*")
     foreach(file IN LISTS files)
         get_filename_component(name "${file}" NAME)
-        if(name MATCHES "^(kestrune\\.exe|_kestrune\\.ps1|README\\.md|LICENSE)$")
+        if(NOT IS_DIRECTORY "${file}")
             file(RENAME "${file}" "${stage}/${name}")
         endif()
     endforeach()

@@ -13,6 +13,7 @@ position with a new page checksum, in place. A player then shows a length of
 about 105 seconds. No other byte changes and the file keeps its size; a file
 it refuses is left untouched.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_KESTRUNE_SOURCE_DIR ${PROJECT_SOURCE_DIR})  # for package_layout.cmake
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_layout.cmake)
 

@@ -30,9 +30,9 @@ inline constexpr std::string_view help_end =
     "length differs and none was refused. The last line of each file tells its fate;\n"
     "each refused file also gets its reason on standard error.\n"
 #ifdef _WIN32
-    "The manual: README.md, beside kestrune.exe.\n";
+    "The manual: guide.html, beside kestrune.exe.\n";
 #else
-    "The manual: man kestrune, or README.md.\n";
+    "The manual: man kestrune, and the guide in share/doc/kestrune/guide.md.\n";
 #endif
 // For --version; the version is the project's.
 inline constexpr std::string_view version = "kestrune " KESTRUNE_VERSION "\n";
