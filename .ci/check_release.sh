@@ -34,6 +34,9 @@ if [ "$listed" != "$expected" ]; then
 fi
 (cd "$release" && sha256sum --check --strict SHA256SUMS)
 
+echo "-- what each file holds, and its dates"
+python3 .ci/release_contents.py "$release" "$version"
+
 echo "-- Scoop and winget manifests"
 (cd packaging/check && npm ci --no-audit --no-fund >/dev/null && node manifests.mjs "$release" "$schemas" "$version")
 
