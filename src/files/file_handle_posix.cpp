@@ -105,12 +105,12 @@ file_id file_handle::id() const { return native_->id; }
 bool file_handle::reopen_handle(std::error_code& error)
 {
     // The same name, opened again, must still lead to the same device and inode.
-    file_id id;
-    const int descriptor = open_regular(native_->folder, native_->name, file_access::read_write, id, error);
+    file_id again;
+    const int descriptor = open_regular(native_->folder, native_->name, file_access::read_write, again, error);
     if (descriptor < 0) {
         return false;
     }
-    if (id != native_->id) {
+    if (again != native_->id) {
         ::close(descriptor);
         error = file_error::changed;
         return false;
