@@ -40,6 +40,11 @@ if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
     echo "release.sh: the checkout has changes; a release is made from a commit as it stands" >&2
     exit 1
 fi
+# Without cmark the Windows package would lack its HTML documents.
+if ! command -v cmark >/dev/null; then
+    echo "release.sh: cmark is not installed; packaging/release.deps lists what a release needs" >&2
+    exit 1
+fi
 version=$(sed -n 's/^project(kestrune VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 snapshot_defines=()
 if $snapshot; then
