@@ -81,6 +81,7 @@ bool valid_utf8(std::string_view bytes)
 }
 #endif
 
+// `bytes` in base64 (RFC 4648), with its padding.
 std::string base64(std::string_view bytes)
 {
     constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -175,6 +176,7 @@ void put_position(std::ostream& out, std::string_view name, std::uint64_t positi
     out << '}';
 }
 
+// The names the objects give modes, outcomes, causes and codecs (doc/kestrune.schema.json).
 std::string_view mode_name(mode how)
 {
     return how == mode::patch ? "patch" : how == mode::check ? "check" : "restore";

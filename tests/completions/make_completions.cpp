@@ -51,6 +51,8 @@ std::string replaced(std::string_view text, char from, std::string_view to)
     return done;
 }
 
+// bash: every spelling after '-', else folders and .ogg and .oga files (_filedir, where
+// bash-completion is loaded); after "--" only files.
 std::string bash()
 {
     std::string all;
@@ -79,6 +81,8 @@ std::string bash()
            "complete -F _kestrune kestrune\n"});
 }
 
+// zsh: _arguments with each option's words, the modes excluding each other, --help and --version
+// excluding all, then folders and .ogg and .oga files in any case.
 std::string zsh()
 {
     std::string text = "#compdef kestrune\n"
@@ -107,6 +111,7 @@ std::string zsh()
     return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga)(-.)\"'\n");
 }
 
+// fish: a `complete` line for each option with its words; fish completes files by itself.
 std::string fish()
 {
     std::string text = "# fish completion for kestrune, made from its table of options. Installed in\n"
@@ -124,6 +129,8 @@ std::string fish()
     return text;
 }
 
+// PowerShell: a native-command completer that offers the spellings that begin with what is typed
+// after '-', and leaves anything else to PowerShell's own completion of paths.
 std::string powershell()
 {
     std::string text =
