@@ -37,11 +37,11 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
 std::vector<std::string_view> spellings()
 {
     std::vector<std::string_view> all;
-    for (const auto& spec : options) {
-        if (spec.id != option_id::end) {
-            all.push_back(spec.name);
-            if (!spec.alias.empty()) {
-                all.push_back(spec.alias);
+    for (const auto& entry : options) {
+        if (entry.id != option_id::end) {
+            all.push_back(entry.name);
+            if (!entry.alias.empty()) {
+                all.push_back(entry.alias);
             }
         }
     }
@@ -94,14 +94,14 @@ std::string options_help()
 {
     constexpr std::size_t words_at = 19;
     std::string text;
-    for (const auto& spec : options) {
+    for (const auto& entry : options) {
         std::string line = "  ";
-        if (!spec.alias.empty()) {
-            line.append(spec.alias).append(", ");
+        if (!entry.alias.empty()) {
+            line.append(entry.alias).append(", ");
         }
-        line.append(spec.name);
+        line.append(entry.name);
         line.resize(words_at, ' ');
-        std::string_view words = spec.help;
+        std::string_view words = entry.help;
         for (auto newline = words.find('\n'); newline != std::string_view::npos; newline = words.find('\n')) {
             line.append(words.substr(0, newline)).append("\n").append(words_at, ' ');
             words.remove_prefix(newline + 1);
@@ -126,9 +126,9 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
         };
         if (!options_ended) {
             any_option = any_option || (!text.empty() && text[0] == '-');
-            const auto spec = std::find_if(options.begin(), options.end(),
-                                           [&](const option_spec& o) { return is(o.name) || is(o.alias); });
-            switch (spec != options.end() ? spec->id : option_id::none) {
+            const auto found = std::find_if(options.begin(), options.end(),
+                                            [&](const option_entry& o) { return is(o.name) || is(o.alias); });
+            switch (found != options.end() ? found->id : option_id::none) {
             case option_id::end:
                 options_ended = true;
                 continue;
@@ -144,7 +144,7 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
                 continue;
             case option_id::check:
             case option_id::restore: {
-                const mode named = spec->id == option_id::check ? mode::check : mode::restore;
+                const mode named = found->id == option_id::check ? mode::check : mode::restore;
                 if (chosen && *chosen != named && command.what != request::unknown_option) {
                     command.what = request::both_modes;
                 }

@@ -15,14 +15,14 @@ enum class option_id : std::uint8_t {
     none,  // no option: what the parser finds for any other argument
 };
 
-struct option_spec {
+struct option_entry {
     option_id id;
     std::string_view name;   // the long spelling, "--check"
     std::string_view alias;  // the short one, "-r", or none
     std::string_view help;   // --help's words for it; a '\n' begins its next line
 };
 
-inline constexpr std::array<option_spec, 7> options{{
+inline constexpr std::array<option_entry, 7> options{{
     {option_id::check, "--check", "", "compare each file's stored length with its audio; write nothing"},
     {option_id::restore, "--restore", "", "write the audio's own length back where the stored one differs"},
     {option_id::recursive, "--recursive", "-r",

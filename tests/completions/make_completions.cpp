@@ -17,9 +17,9 @@ using kestrune::option_id;
 using kestrune::options;
 
 // An option's words on one line.
-std::string words(const kestrune::option_spec& spec)
+std::string words(const kestrune::option_entry& entry)
 {
-    std::string text(spec.help);
+    std::string text(entry.help);
     for (auto& c : text) {
         c = c == '\n' ? ' ' : c;
     }
@@ -56,8 +56,8 @@ std::string replaced(std::string_view text, char from, std::string_view to)
 std::string bash()
 {
     std::string all;
-    for (const auto& spec : options) {
-        for (const auto name : {spec.alias, spec.name}) {
+    for (const auto& entry : options) {
+        for (const auto name : {entry.alias, entry.name}) {
             if (!name.empty()) {
                 all = cat({all, all.empty() ? "" : " ", name});
             }
@@ -89,23 +89,23 @@ std::string zsh()
                        "# zsh completion for kestrune, made from its table of options. Installed in a folder of $fpath\n"
                        "# (share/zsh/site-functions, or vendor-completions on Debian), compinit finds it.\n"
                        "_arguments -s -S \\\n";
-    for (const auto& spec : options) {
-        if (spec.id == option_id::end) {
+    for (const auto& entry : options) {
+        if (entry.id == option_id::end) {
             continue;
         }
         // Which options it excludes: the other mode, its own other spelling, or all for a text.
         std::string excludes;
-        if (spec.id == option_id::check) {
+        if (entry.id == option_id::check) {
             excludes = "(--restore)";
-        } else if (spec.id == option_id::restore) {
+        } else if (entry.id == option_id::restore) {
             excludes = "(--check)";
-        } else if (spec.id == option_id::help || spec.id == option_id::version) {
+        } else if (entry.id == option_id::help || entry.id == option_id::version) {
             excludes = "(- *)";
-        } else if (!spec.alias.empty()) {
-            excludes = cat({"(", spec.alias, " ", spec.name, ")"});
+        } else if (!entry.alias.empty()) {
+            excludes = cat({"(", entry.alias, " ", entry.name, ")"});
         }
-        const std::string names = spec.alias.empty() ? std::string(spec.name) : cat({"{", spec.alias, ",", spec.name, "}"});
-        const std::string description = replaced(replaced(replaced(words(spec), '\'', "'\\''"), '[', "\\["), ']', "\\]");
+        const std::string names = entry.alias.empty() ? std::string(entry.name) : cat({"{", entry.alias, ",", entry.name, "}"});
+        const std::string description = replaced(replaced(replaced(words(entry), '\'', "'\\''"), '[', "\\["), ']', "\\]");
         text += cat({"  '", excludes, "'", names, "'[", description, "]' \\\n"});
     }
     return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga)(-.)\"'\n");
@@ -116,15 +116,15 @@ std::string fish()
 {
     std::string text = "# fish completion for kestrune, made from its table of options. Installed in\n"
                        "# share/fish/vendor_completions.d, fish loads it on demand.\n";
-    for (const auto& spec : options) {
-        if (spec.id == option_id::end) {
+    for (const auto& entry : options) {
+        if (entry.id == option_id::end) {
             continue;
         }
         text += "complete -c kestrune";
-        if (!spec.alias.empty()) {
-            text += cat({" -s ", spec.alias.substr(1)});
+        if (!entry.alias.empty()) {
+            text += cat({" -s ", entry.alias.substr(1)});
         }
-        text += cat({" -l ", spec.name.substr(2), " -d '", replaced(words(spec), '\'', "\\'"), "'\n"});
+        text += cat({" -l ", entry.name.substr(2), " -d '", replaced(words(entry), '\'', "\\'"), "'\n"});
     }
     return text;
 }
@@ -139,10 +139,10 @@ std::string powershell()
         "Register-ArgumentCompleter -Native -CommandName kestrune, kestrune.exe -ScriptBlock {\n"
         "    param($wordToComplete, $commandAst, $cursorPosition)\n"
         "    $options = @(\n";
-    for (const auto& spec : options) {
-        for (const auto name : {spec.alias, spec.name}) {
+    for (const auto& entry : options) {
+        for (const auto name : {entry.alias, entry.name}) {
             if (!name.empty()) {
-                text += cat({"        ,@('", name, "', '", replaced(words(spec), '\'', "''"), "')\n"});
+                text += cat({"        ,@('", name, "', '", replaced(words(entry), '\'', "''"), "')\n"});
             }
         }
     }
