@@ -17,7 +17,7 @@
 
 #include "ogg_builder.h"
 #include "cli/command_line.h"
-#include "cli/shown_name.h"
+#include "print/shown_name.h"
 
 namespace {
 

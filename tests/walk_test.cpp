@@ -18,7 +18,7 @@
 
 #include "ogg_builder.h"
 #include "files/walk.h"
-#include "cli/shown_name.h"
+#include "print/shown_name.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "cli/shown_name.h"
+#include "print/shown_name.h"
 #include "engine/engine.h"
 #include "files/file_handle.h"
 #include "files/folder_handle.h"

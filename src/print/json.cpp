@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "print/shown_name.h"
 #include "print/text.h"
 
 namespace kestrune {
@@ -37,50 +38,6 @@ void put_string(std::ostream& out, std::string_view text)
     out << '"';
 }
 
-#ifndef _WIN32
-// Whether `bytes` is valid UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
-bool valid_utf8(std::string_view bytes)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 1;
-        std::uint32_t low = 0;  // the least code point of a sequence of that length
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0U) == 0xC0U) {
-            length = 2;
-            low = 0x80;
-        } else if ((lead & 0xF0U) == 0xE0U) {
-            length = 3;
-            low = 0x800;
-        } else if ((lead & 0xF8U) == 0xF0U) {
-            length = 4;
-            low = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) {
-            return false;
-        }
-        std::uint32_t point = lead & (0x7FU >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0U) != 0x80U) {
-                return false;
-            }
-            point = (point << 6U) | (next & 0x3FU);
-        }
-        if (point < low || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-#endif
-
 // `bytes` in base64 (RFC 4648), with its padding.
 std::string base64(std::string_view bytes)
 {
@@ -99,58 +56,26 @@ std::string base64(std::string_view bytes)
     return text;
 }
 
-// The path as {"text": ...} or, when its name is no valid Unicode, {"bytes": ...}.
+// The path as {"text": ...} or, when its name is no valid Unicode, {"bytes": ...}: its own bytes,
+// or on Windows its UTF-16 code units, little-endian.
 void put_path(std::ostream& out, const std::filesystem::path& path)
 {
-#ifdef _WIN32
-    // UTF-16 to UTF-8 by hand: a lone surrogate makes the name bytes.
-    const std::wstring& units = path.native();
-    std::string text;
-    bool valid = true;
-    for (std::size_t i = 0; i < units.size() && valid; ++i) {
-        std::uint32_t point = static_cast<std::uint16_t>(units[i]);
-        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < units.size() &&
-            static_cast<std::uint16_t>(units[i + 1]) >= 0xDC00 && static_cast<std::uint16_t>(units[i + 1]) <= 0xDFFF) {
-            point = 0x10000 + ((point - 0xD800) << 10U) + (static_cast<std::uint16_t>(units[++i]) - 0xDC00U);
-        } else if (point >= 0xD800 && point <= 0xDFFF) {
-            valid = false;
-            break;
-        }
-        if (point < 0x80) {
-            text.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            text.push_back(static_cast<char>(0xC0U | (point >> 6U)));
-            text.push_back(static_cast<char>(0x80U | (point & 0x3FU)));
-        } else if (point < 0x10000) {
-            text.push_back(static_cast<char>(0xE0U | (point >> 12U)));
-            text.push_back(static_cast<char>(0x80U | ((point >> 6U) & 0x3FU)));
-            text.push_back(static_cast<char>(0x80U | (point & 0x3FU)));
-        } else {
-            text.push_back(static_cast<char>(0xF0U | (point >> 18U)));
-            text.push_back(static_cast<char>(0x80U | ((point >> 12U) & 0x3FU)));
-            text.push_back(static_cast<char>(0x80U | ((point >> 6U) & 0x3FU)));
-            text.push_back(static_cast<char>(0x80U | (point & 0x3FU)));
-        }
-    }
-    if (!valid) {
-        std::string bytes;
-        for (const wchar_t unit : units) {
-            bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(unit) & 0xFFU));
-            bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(unit) >> 8U));
-        }
-        out << "{\"bytes\":\"" << base64(bytes) << "\"}";
+    if (const auto text = unicode_name(path)) {
+        out << "{\"text\":";
+        put_string(out, *text);
+        out << '}';
         return;
+    }
+#ifdef _WIN32
+    std::string bytes;
+    for (const wchar_t unit : path.native()) {
+        bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(unit) & 0xFFU));
+        bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(unit) >> 8U));
     }
 #else
-    const std::string& text = path.native();
-    if (!valid_utf8(text)) {
-        out << "{\"bytes\":\"" << base64(text) << "\"}";
-        return;
-    }
+    const std::string& bytes = path.native();
 #endif
-    out << "{\"text\":";
-    put_string(out, text);
-    out << '}';
+    out << "{\"bytes\":\"" << base64(bytes) << "\"}";
 }
 
 // A number of seconds, with its fraction: the fewest decimals that read back as the same double,

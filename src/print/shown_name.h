@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kestrune {
@@ -19,5 +20,9 @@ std::string shown_name(const std::filesystem::path& path);
 // nothing the shell reads specially; in single quotes when it does; as $'...' with escapes when it
 // holds what can't be typed (POSIX shells). On Windows, in double quotes when it must be.
 std::string typed_name(const std::filesystem::path& path);
+
+// The path's name as UTF-8 text: its own bytes on POSIX systems, converted from UTF-16 on Windows;
+// nothing when it is no valid Unicode (a byte that is no part of valid UTF-8, a lone surrogate).
+std::optional<std::string> unicode_name(const std::filesystem::path& path);
 
 }  // namespace kestrune

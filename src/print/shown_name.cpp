@@ -1,4 +1,4 @@
-#include "cli/shown_name.h"
+#include "print/shown_name.h"
 
 #include <algorithm>
 #include <array>
@@ -148,6 +148,16 @@ void append_code_point(std::string& out, char32_t code)
 }
 
 }  // namespace
+
+std::optional<std::string> unicode_name(const std::filesystem::path& path)
+{
+    std::string bytes;
+    const auto pieces = split(path, bytes);
+    if (std::any_of(pieces.begin(), pieces.end(), [](const piece& p) { return !p.valid; })) {
+        return std::nullopt;
+    }
+    return bytes;
+}
 
 std::string shown_name(const std::filesystem::path& path)
 {
