@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -11,7 +10,6 @@
 
 namespace kestrune {
 namespace {
-
 
 // The edit distance between `a` and `b`, a swap of two neighbours counting as one edit.
 std::size_t edit_distance(std::string_view a, std::string_view b)

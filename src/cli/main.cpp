@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/console_wait.h"
-#include "print/messages.h"
-#include "cli/run.h"
 #include "cli/progress.h"
+#include "cli/run.h"
+#include "print/messages.h"
 
 #ifdef __MINGW32__
 // Windows shells pass "*.ogg" as it was typed: MinGW-w64's start-up code expands unquoted `*` and

@@ -151,7 +151,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     std::size_t done = 0;
     std::size_t found = command.files.size();  // the paths given, less the folders, plus what they hold
     std::size_t listed = 0;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::filesystem::path> handled;  // by device and number
+    std::map<file_id, std::filesystem::path> handled;  // the files handled, and the path each was handled by
     // Handles one file, or reports an entry that a walk could not examine. In a walk, a file of
     // another codec is passed over: it is counted apart and leaves the status as it is.
     const auto handle = [&](const found_file& file, bool named, bool walked) {
@@ -170,7 +170,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         // A file the run has handled already, reached again by a walk through a link or a hard
         // link, is passed over: it is counted once.
         if (opened) {
-            const auto [first, fresh] = handled.try_emplace({opened->id().device, opened->id().number}, file.path);
+            const auto [first, fresh] = handled.try_emplace(opened->id(), file.path);
             if (!fresh && walked) {
                 ++done;
                 if (command.json) {

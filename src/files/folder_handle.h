@@ -3,6 +3,7 @@
 // through their parents' handles never leaves the folder it was given.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,7 +16,7 @@ namespace kestrune {
 struct file_id {
     std::uint64_t device = 0;
     std::uint64_t number = 0;
-    bool operator==(const file_id&) const = default;
+    auto operator<=>(const file_id&) const = default;
 };
 
 // What an entry is: a folder to enter, a link to a folder to pass over, anything else (a file, a

@@ -57,6 +57,7 @@ std::string_view last_line(const file_report& report)
     return failure_line(report.why);
 }
 
+// What a first page holds when it begins a stream of `codec`, not Vorbis.
 std::string_view codec_words(stream_codec codec)
 {
     switch (codec) {
