@@ -1,6 +1,6 @@
 // The page's entry point, a twin of main's run for one file. The worker (worker.js) calls
-// kestrune_run with the name and size of the file the user chose and the mode; the tool's own code then
-// runs on it, reading what it asks for through read_file, which the worker serves from the File.
+// kestrune_run with the name and size of the file the user chose and the mode; the tool's own code
+// then runs on it, reading what it asks for through read_file, which the worker serves from the File.
 // Nothing is written here: the one header write is kept, and the page writes it into the file
 // itself, where the browser allows, or splices it into the copy the user downloads.
 #include <emscripten.h>
