@@ -12,6 +12,7 @@
 
 #include "ogg/page_check.h"
 #include "ogg_builder.h"
+#include "ogg_sync.h"
 #include "patch_expectations.h"
 #include "reference_end.h"
 #include "setup_header_cases.h"
@@ -57,55 +58,19 @@ const std::vector<std::string> merged_fixtures = {"oggz-merge-22050-44100.ogg"};
 const std::vector<std::string> no_audio_fixtures = {"oggenc-44100-stereo-empty.ogg",
                                                     "oggenc-44100-stereo-3s-headers-only.ogg"};
 
-// One page as libogg's sync layer sees it.
-struct synced_page {
-    std::size_t offset;
-    std::int64_t granule;
-    int serial;
-    std::size_t length;  // header and body
-};
+using test::sync_pages;
+using test::sync_view;
+using test::synced_page;
 
-// What libogg's sync layer makes of a file: each step's result, a page length when positive or
-// a count of skipped bytes when negative, and the pages found.
-struct sync_view {
-    std::vector<long> steps;
-    std::vector<synced_page> pages;
-
-    // The last page of the first page's stream that carries a granule position: where that
-    // stream's length is read.
-    [[nodiscard]] synced_page last_positioned_page() const
-    {
-        for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
-            if (page->serial == pages.front().serial && page->granule != -1) {
-                return *page;
-            }
-        }
-        ADD_FAILURE() << "no page of the first stream carries a position";
-        return {};
-    }
-};
-
-sync_view sync_pages(const std::string& bytes)
+// The last page of the first page's stream that carries a granule position; a failure when none
+// does.
+synced_page last_positioned_page(const sync_view& view)
 {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
-
-    sync_view view;
-    std::size_t offset = 0;
-    ogg_page page;
-    for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
-        view.steps.push_back(step);
-        if (step > 0) {
-            view.pages.push_back({offset, ogg_page_granulepos(&page), ogg_page_serialno(&page),
-                                  static_cast<std::size_t>(page.header_len + page.body_len)});
-        }
-        offset += static_cast<std::size_t>(step > 0 ? step : -step);
+    const auto last = view.last_positioned_page();
+    if (!last) {
+        ADD_FAILURE() << "no page of the first stream carries a position";
     }
-    ogg_sync_clear(&sync);
-    return view;
+    return last.value_or(synced_page{});
 }
 
 struct vorbis_view {
@@ -160,7 +125,7 @@ TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
     ASSERT_EQ(before.rate, f.rate);
     ASSERT_EQ(before.channels, f.channels);
     ASSERT_FALSE(pages.pages.empty());
-    const auto last = pages.last_positioned_page();
+    const auto last = last_positioned_page(pages);
     // libvorbisfile's length is the last position less the stream's start, which the tool must
     // measure alike.
     const auto start = static_cast<std::uint64_t>(last.granule - before.pcm_total);
@@ -178,7 +143,7 @@ TEST_P(RealFiles, PatchedCopyReads105SecondsAndStaysValid)
 
     const auto after_pages = sync_pages(patched);
     EXPECT_EQ(after_pages.steps, pages.steps) << "libogg finds the same pages and skips nothing new";
-    EXPECT_EQ(static_cast<std::uint64_t>(after_pages.last_positioned_page().granule), start + target);
+    EXPECT_EQ(static_cast<std::uint64_t>(last_positioned_page(after_pages).granule), start + target);
 
     const auto after = read_vorbis(copy.path());
     if (f.one_audio_page) {
@@ -200,7 +165,7 @@ TEST_P(RealFiles, RestoreGivesThePatchedFileItsLengthBack)
     const std::string original = test::read_file(data_dir / f.file);
     const test::temp_file copy(original);
     const auto before = read_vorbis(copy.path());
-    const auto last = sync_pages(original).last_positioned_page();
+    const auto last = last_positioned_page(sync_pages(original));
     ASSERT_EQ(test::run_tool({copy.path()}).status, 0);
 
     const auto differs = test::run_tool({"--check", copy.path()});
@@ -313,7 +278,7 @@ TEST(RealFilesFolder, DamagedMiddlePageIsRefusedAndLeftUnchanged)
     for (const auto& f : fixtures) {
         std::string damaged = test::read_file(data_dir / f.file);
         const auto pages = sync_pages(damaged);
-        const auto last = pages.last_positioned_page();
+        const auto last = last_positioned_page(pages);
         for (std::size_t i = 3; i < pages.pages.size() && pages.pages[i].offset < last.offset; ++i) {
             if (pages.pages[i].serial == pages.pages.front().serial) {
                 damaged[pages.pages[i].offset + 30] = static_cast<char>(damaged[pages.pages[i].offset + 30] ^ 0x40);
@@ -386,7 +351,7 @@ TEST(RealFilesFolder, MergedFileIsHandledInEveryMode)
         ASSERT_FALSE(original.empty());
         const test::temp_file copy(original);
         const auto pages = sync_pages(original);
-        const auto last = pages.last_positioned_page();
+        const auto last = last_positioned_page(pages);
         const auto serial = static_cast<std::uint32_t>(pages.pages.front().serial);
         const auto counted =
             test::reference(original, serial, static_cast<long>(last.offset), static_cast<long>(last.offset + last.length));

@@ -1,0 +1,35 @@
+// What libogg's sync layer makes of a file, for the tests that hold the tool against an
+// independent reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// One page as libogg's sync layer sees it.
+struct synced_page {
+    std::size_t offset;
+    std::int64_t granule;
+    int serial;
+    std::size_t length;  // header and body
+};
+
+// Each step's result, a page length when positive or a count of skipped bytes when negative, and
+// the pages found.
+struct sync_view {
+    std::vector<long> steps;
+    std::vector<synced_page> pages;
+
+    // The last page of the first page's stream that carries a granule position: where that
+    // stream's length is read. Nothing when none does.
+    [[nodiscard]] std::optional<synced_page> last_positioned_page() const;
+};
+
+// The whole of `bytes`, page by page, with ogg_sync_pageseek.
+sync_view sync_pages(const std::string& bytes);
+
+}  // namespace test
