@@ -21,7 +21,7 @@ kestrune::file_ops closing(std::filebuf& stream)
 {
     return {{}, [&stream] {
                 return stream.close() != nullptr ? std::error_code{} : std::make_error_code(std::errc::io_error);
-            }, {}, {}};
+            }, {}, {}, {}};
 }
 
 void PrintTo(failing_step step, std::ostream* os)

@@ -238,7 +238,7 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
         std::filebuf stream;
         ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::binary), nullptr);
         int asked = 0;
-        const kestrune::file_ops read_only{[&] {
+        const kestrune::file_ops read_only{[&](bool&) {
                                                ++asked;
                                                return std::make_error_code(std::errc::permission_denied);
                                            },
@@ -246,6 +246,7 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
                                                stream.close();
                                                return std::error_code{};
                                            },
+                                           {},
                                            {},
                                            {}};
         const auto report = kestrune::process_file(stream, kestrune::mode::restore, read_only);

@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/engine.h"
@@ -38,6 +39,8 @@ public:
     // The bytes written and where they go; the tool writes at most one page header.
     std::int64_t written_at = -1;
     std::vector<std::uint8_t> written;
+    // Set once a read of the File failed, which the end of the file is not.
+    std::error_code failure;
 
 protected:
     int_type underflow() override
@@ -48,6 +51,9 @@ protected:
         position_ = tell();
         const auto wanted = static_cast<int>(std::min<std::int64_t>(block_size, size_ - position_));
         const int got = wanted > 0 ? read_file(static_cast<double>(position_), wanted, block_) : 0;
+        if (got < 0 && !failure) {
+            failure = std::make_error_code(std::errc::io_error);
+        }
         if (got <= 0) {
             setg(nullptr, nullptr, nullptr);
             return traits_type::eof();
@@ -119,7 +125,9 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
     auto* run = new result;
     file_view file(static_cast<std::int64_t>(size));
     const auto how = mode == 1 ? kestrune::mode::check : mode == 2 ? kestrune::mode::restore : kestrune::mode::patch;
-    const auto report = kestrune::process_stream(file, how);
+    kestrune::file_ops ops;
+    ops.io_error = [&file] { return file.failure; };
+    const auto report = kestrune::process_stream(file, how, ops);
     std::ostringstream json;
     kestrune::print_json(report, std::filesystem::path(name), json);
     run->report = json.str();

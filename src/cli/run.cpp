@@ -13,6 +13,7 @@
 #include "cli/progress.h"
 #include "print/shown_name.h"
 #include "engine/engine.h"
+#include "files/file_error.h"
 #include "files/file_handle.h"
 #include "files/folder_handle.h"
 #include "files/walk.h"
@@ -84,11 +85,13 @@ file_report process_open_file(file_handle& file, mode what, file_ops ops, progre
     if (progress != nullptr) {
         file.on_read([progress, size](std::int64_t read) { progress->bytes(read, size); });
     }
-    ops.make_writable = [&file] {
+    ops.make_writable = [&file](bool& changed) {
         std::error_code reason;
         file.reopen_for_writing(reason);
+        changed = reason == file_error::changed;
         return reason;
     };
+    ops.io_error = [&file] { return file.io_error(); };
     ops.close = [&file] {
         std::error_code reason;
         file.close(reason);

@@ -17,9 +17,14 @@ namespace kestrune {
 
 // What the modes need of a file besides its bytes, and of whoever reports on it.
 struct file_ops {
-    std::function<std::error_code()> make_writable;  // before the one write; none: writable already
+    // Before the one write; none: writable already. The system's reason when it can't be made
+    // writable, with `changed` set when the file is no longer the one read.
+    std::function<std::error_code(bool& changed)> make_writable;
     std::function<std::error_code()> close;          // after the last use, on every path
     hole_finder hole_below;                          // none: the file is taken to have no holes
+    // The first read or write that failed, with the system's reason, where a short read alone
+    // can't tell a failure from the end of the file. None: reads end only at the end.
+    std::function<std::error_code()> io_error;
     // Right before the write, with the report so far: false (its reader is gone) stops the file
     // unwritten. None: nothing is told.
     std::function<bool(const file_report&)> before_write;
@@ -53,8 +58,9 @@ inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 
 
 enum class write_result : std::uint8_t {
     written,
-    changed,  // the page or the file's size is no longer as verified: nothing was written
-    failed,   // the read again, the write or the flush failed
+    changed,     // the page or the file's size is no longer as verified: nothing was written
+    unreadable,  // the read again failed: nothing was written
+    failed,      // the write or the flush failed
 };
 
 // Stores `granule` in the low six bytes of the verified last page's position, with the checksum

@@ -36,15 +36,29 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
 {
     file_report report;
     report.how = what;
+    // A read that failed is never taken for the end of the file: it refuses the file at the step
+    // that read, with the system's reason.
+    const auto read_failed = [&](failure step) {
+        const std::error_code error = ops.io_error ? ops.io_error() : std::error_code{};
+        if (error) {
+            report.result = outcome::failed;
+            report.why = step;
+            report.error = error;
+        }
+        return static_cast<bool>(error);
+    };
     ogg_page_header header{};
     const auto stream = identify_stream(file, header, report.why, report.other_codec);
-    if (!stream) {
-        report.result = report.other_codec ? outcome::not_vorbis : outcome::failed;
+    if (read_failed(failure::cannot_read_header) || !stream) {
+        report.result = report.other_codec && !report.error ? outcome::not_vorbis : outcome::failed;
         return report;
     }
     report.sample_rate = stream->sample_rate;
     last_page_error error{};
     const auto page = find_last_page(file, header, stream->serial, error, ops.hole_below);
+    if (read_failed(failure::cannot_read_last_header)) {
+        return report;
+    }
     if (!page) {
         report.why = error == last_page_error::unreadable ? failure::cannot_read_last_header
                      : error == last_page_error::chained  ? failure::chained
@@ -58,6 +72,11 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     } else {
         compare_last_page(file, *page, *stream, report);
     }
+    // The forward read, for the start and the audio's end, reads the pages from the first on.
+    if (read_failed(failure::cannot_read_header)) {
+        report.target.reset();
+        return report;
+    }
     if (!report.target) {
         return report;
     }
@@ -68,9 +87,11 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         return report;
     }
     if (ops.make_writable) {
-        report.error = ops.make_writable();
+        bool changed = false;
+        report.error = ops.make_writable(changed);
         if (report.error) {
-            report.why = failure::cannot_open;
+            // Another file put under its name since it was read is a change, as a write in place is.
+            report.why = changed ? failure::changed : failure::cannot_open;
             return report;
         }
     }
@@ -81,10 +102,14 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     case write_result::changed:
         report.why = failure::changed;
         return report;
+    case write_result::unreadable:
+        report.why = failure::cannot_read_last_header;
+        break;
     case write_result::failed:
+        report.why = failure::write_failed;
         break;
     }
-    report.why = failure::write_failed;
+    report.error = ops.io_error ? ops.io_error() : std::error_code{};
     return report;
 }
 

@@ -16,7 +16,7 @@ write_result still_as_verified(std::streambuf& file, const last_page& page)
 {
     const auto size = file.pubseekoff(0, std::ios::end);
     if (size == std::streampos(std::streamoff(-1))) {
-        return write_result::failed;
+        return write_result::unreadable;
     }
     if (std::streamoff(size) != page.file_size) {
         return write_result::changed;
@@ -24,7 +24,7 @@ write_result still_as_verified(std::streambuf& file, const last_page& page)
     const auto length = static_cast<std::streamsize>(page.bytes.size());
     const std::unique_ptr<char[]> now(new (std::nothrow) char[page.bytes.size()]);
     if (!now || !seek_to(file, page.position) || file.sgetn(now.get(), length) != length) {
-        return write_result::failed;
+        return write_result::unreadable;
     }
     return std::equal(page.bytes.begin(), page.bytes.end(), reinterpret_cast<const std::uint8_t*>(now.get()))
                ? write_result::written

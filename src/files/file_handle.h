@@ -40,7 +40,8 @@ public:
 
     // Opens the same file again for reading and writing, by the name it was opened by, and goes on
     // through the new handle only if it is the very file opened first. False, with the reason,
-    // when it can't be opened or is another file now.
+    // when it can't be opened, or file_error::changed when the name leads to another file now, or
+    // to none.
     bool reopen_for_writing(std::error_code& error);
 
     // Closes the handle; false, with the reason, when the system reports that a write failed.
@@ -51,6 +52,10 @@ public:
     // questions to the system (one, then up to 63 doubling the span and 63 halving it), whatever
     // the hole's length.
     std::int64_t hole_below(std::int64_t at);
+
+    // The first read or write of the file that failed, with the system's reason; none while none
+    // has. The end of the file is no failure.
+    [[nodiscard]] std::error_code io_error() const { return io_error_; }
 
     // Calls `told(total)` after each read from the file with the count of bytes read so far.
     void on_read(std::function<void(std::int64_t)> told) { on_read_ = std::move(told); }
@@ -72,9 +77,10 @@ private:
     bool reopen_handle(std::error_code& error);
     // Whether any data is stored from `from` up to `to`; nothing when the system can't say.
     std::optional<bool> holds_data(std::int64_t from, std::int64_t to);
-    // Reads up to `count` bytes at `offset`: the count read, 0 at the end, -1 on failure.
+    // Reads up to `count` bytes at `offset`: the count read, 0 at the end, -1 on failure, whose
+    // reason io_error() then keeps if it is the first.
     std::int64_t read_at(std::int64_t offset, char* bytes, std::int64_t count);
-    // Writes all `count` bytes at `offset`; false on failure.
+    // Writes all `count` bytes at `offset`; false on failure, kept as read_at keeps it.
     bool write_at(std::int64_t offset, const char* bytes, std::int64_t count);
     std::int64_t size();
     [[nodiscard]] std::int64_t tell() const { return position_ + (gptr() - eback()); }
@@ -86,7 +92,16 @@ private:
     std::int64_t position_ = 0;  // the offset of the get area's first byte, or of the next read
     std::unique_ptr<char[]> buffer_;
     std::int64_t read_ = 0;
+    std::error_code io_error_;
     std::function<void(std::int64_t)> on_read_;
+
+    // Keeps the first failure's reason.
+    void failed(std::error_code reason)
+    {
+        if (!io_error_) {
+            io_error_ = reason;
+        }
+    }
 
     // Reports what read_at gave.
     void count_read(std::int64_t got)

@@ -108,6 +108,11 @@ bool file_handle::reopen_handle(std::error_code& error)
     file_id again;
     const int descriptor = open_regular(native_->folder, native_->name, file_access::read_write, again, error);
     if (descriptor < 0) {
+        // A name that leads nowhere now, or to no regular file, was renamed or removed meanwhile.
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::is_a_directory ||
+            error == file_error::not_regular) {
+            error = file_error::changed;
+        }
         return false;
     }
     if (again != native_->id) {
@@ -136,8 +141,12 @@ std::int64_t file_handle::read_at(std::int64_t offset, char* bytes, std::int64_t
 {
     while (true) {
         const auto got = ::pread(native_->descriptor, bytes, static_cast<std::size_t>(count), static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR) {
+        if (got >= 0) {
             return got;
+        }
+        if (errno != EINTR) {
+            failed(last_error());
+            return -1;
         }
     }
 }
@@ -150,6 +159,7 @@ bool file_handle::write_at(std::int64_t offset, const char* bytes, std::int64_t 
             continue;
         }
         if (put <= 0) {
+            failed(put < 0 ? last_error() : std::make_error_code(std::errc::io_error));
             return false;
         }
         bytes += put;

@@ -116,7 +116,12 @@ std::int64_t file_handle::read_at(std::int64_t offset, char* bytes, std::int64_t
     DWORD got = 0;
     const auto wanted = static_cast<DWORD>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
     if (ReadFile(native_->handle, bytes, wanted, &got, &where) == 0) {
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        failed(windows_error(code));
+        return -1;
     }
     return got;
 }
@@ -127,7 +132,12 @@ bool file_handle::write_at(std::int64_t offset, const char* bytes, std::int64_t 
         OVERLAPPED where = at(offset);
         DWORD put = 0;
         const auto wanted = static_cast<DWORD>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
-        if (WriteFile(native_->handle, bytes, wanted, &put, &where) == 0 || put == 0) {
+        if (WriteFile(native_->handle, bytes, wanted, &put, &where) == 0) {
+            failed(windows_error());
+            return false;
+        }
+        if (put == 0) {
+            failed(std::make_error_code(std::errc::io_error));
             return false;
         }
         bytes += put;
