@@ -179,12 +179,26 @@ std::vector<start_case> stream_start_cases()
          headers() + packets_page(split(five_short()), no_position, 2) + packets_page(split(five_short()), fifty, 4) +
              packets_page({short_block}, last_position, 5, 4),
          0, false, unknown},
-        {"JunkBetweenPages", junk_between, 0, false, unknown},
+        // Bytes that are no page, as a tagger leaves them, are passed over to the end when no page
+        // of the stream is lost among them; before the start's page they give a start of 0.
+        {"JunkBetweenPages", junk_between, 0, false, fifty + 128},
+        {"JunkBetweenAudioPages",
+         headers() + packets_page(split(five_short()), fifty, 2) + filler(718, 8) +
+             packets_page(split(five_short()), fifty + five_more, 3) + filler(558, 9) +
+             packets_page({short_block}, last_position, 4, 4),
+         50 * rate, true, fifty + five_more + 128},
+        // Where the page numbers skip among such bytes, a damaged page was lost, not one a cutter
+        // left out: its samples are unknown.
+        {"JunkWhereAPageIsLost",
+         headers() + filler(718, 8) + packets_page(split(five_short()), fifty, 3) +
+             packets_page({short_block}, last_position, 4, 4),
+         0, false, unknown},
         // Grouped: another stream begun after the headers but before the audio, as oggz-merge puts
-        // the second file's first page. libvorbisfile takes it for a new link.
+        // the second file's first page. libvorbisfile then measures from 0, whatever the audio's
+        // first page says.
         {"OtherStreamBeginsBeforeTheAudio",
          headers() + packets_page({filler(70)}, 0, 0, 2, other_serial) + late_start(fifty).substr(headers().size()),
-         50 * rate, false, fifty + five_more},
+         0, true, fifty + five_more},
         // A stream that begins after the first audio packet, of another serial or of this one with
         // its page numbers going on, or this one begun again anywhere, begins a new link: the file
         // is chained.
@@ -246,8 +260,9 @@ std::vector<start_case> stream_start_cases()
          headers(vorbis_setup_body(three_modes)) + packets_page({short_block, "\x06", short_block}, fifty, 2) +
              packets_page(split(five_short()), last_position, 3, 4),
          fifty - 128, false, unknown},
-        // A page position so close to 2^64 that the count after it would wrap round to a small end.
-        {"EndPast64Bits", late_start(no_position - 256), 0, false, unknown},
+        // A page position at 2^63 or above is negative, as libogg reads it: it gives no start and
+        // anchors nothing, so the count runs from 0.
+        {"NegativePositionAnchorsNothing", late_start(no_position - 256), 0, false, five_short_samples + five_more},
         {"StartBeyondLastPositionIsZero", late_start(400 * rate + five_short_samples), 0, false,
          400 * rate + five_short_samples + five_more},
     };

@@ -10,15 +10,85 @@
 namespace kestrune {
 
 packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified,
-                             std::span<const std::uint8_t> verified_page)
+                             std::span<const std::uint8_t> verified_page, bool resync)
     : stream_(stream),
       serial_(serial),
       limit_(limit),
       verified_(verified),
       verified_page_(verified_page),
-      body_(new (std::nothrow) std::uint8_t[max_body_length])  // not zeroed: each page fills what it uses
+      body_(new (std::nothrow) std::uint8_t[max_body_length]),  // not zeroed: each page fills what it uses
+      resync_(resync)
 {
     stopped_ = irregular_ = !seek_to(stream_, 0);
+}
+
+packet_reader::page_read packet_reader::read_page()
+{
+    attempted_ = 0;
+    constexpr auto fixed = static_cast<std::streamsize>(lacing_offset);
+    if (position_ + fixed > limit_ || stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed) {
+        return position_ == limit_ ? page_read::end : page_read::no_page;
+    }
+    const auto segments = static_cast<std::streamsize>(header_[segment_count_offset]);
+    attempted_ = fixed + segments;
+    if (stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
+        return page_read::no_page;
+    }
+    // Any version passes here: only the stream's own pages must be version 0.
+    const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
+    const auto extent = std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header.begin())
+                            ? claimed_extent(header, limit_ - position_)
+                            : std::nullopt;
+    if (!extent) {
+        return page_read::no_page;
+    }
+    const std::uint32_t header_length = extent->header_length;
+    const std::uint32_t body_length = extent->body_length;
+    const auto length = static_cast<std::streamsize>(body_length);
+    // The page that the backward scan verified, when its header reads as it did then, is taken
+    // from the bytes verified, and not checked a second time.
+    if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
+        std::equal(header.begin(), header.end(), verified_page_.begin())) {
+        page_body_ = verified_page_.data() + header_length;
+        return seek_to(stream_, position_ + extent->length()) ? page_read::page : page_read::no_page;
+    }
+    attempted_ += length;
+    if (!body_ || stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) != length) {
+        return page_read::no_page;
+    }
+    page_body_ = body_.get();
+    return position_ == verified_ || page_verifies(header, std::span(page_body_, body_length)) ? page_read::page
+                                                                                               : page_read::no_page;
+}
+
+bool packet_reader::find_next_pattern()
+{
+    // Reads in blocks into the body buffer, whose page is no page; a pattern may straddle blocks.
+    constexpr auto overlap = static_cast<std::int64_t>(capture_length) - 1;
+    std::int64_t from = position_ + 1;
+    while (body_ && from + static_cast<std::int64_t>(lacing_offset) <= limit_ && from - run_from_ <= largest_page_length &&
+           resync_cost_ <= limit_ + largest_page_length) {
+        const auto wanted = static_cast<std::streamsize>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(max_body_length), limit_ - from));
+        if (!seek_to(stream_, from)) {
+            return false;
+        }
+        const std::streamsize got = stream_.sgetn(reinterpret_cast<char*>(body_.get()), wanted);
+        const auto* begin = body_.get();
+        const auto* found = std::search(begin, begin + got, capture_pattern.begin(), capture_pattern.end() - 1);
+        resync_cost_ += found - begin;
+        if (found != begin + got) {
+            skipped_ += from + (found - begin) - position_;
+            skipped_since_own_ = true;
+            position_ = from + (found - begin);
+            return seek_to(stream_, position_);
+        }
+        if (got < wanted || got <= overlap) {
+            return false;
+        }
+        from += got - overlap;
+    }
+    return false;
 }
 
 bool packet_reader::next_page()
@@ -26,56 +96,33 @@ bool packet_reader::next_page()
     while (!stopped_) {
         // Until this page has proved whole and in order; reaching `limit` exactly is no irregularity.
         stopped_ = true;
-        irregular_ = position_ != limit_;
-        constexpr auto fixed = static_cast<std::streamsize>(lacing_offset);
-        if (position_ + fixed > limit_ || stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed) {
+        run_from_ = position_;
+        page_read got = read_page();
+        // What each look at bytes that proved no page read counts against the bytes of the stream.
+        while (got == page_read::no_page && resync_ && (resync_cost_ += attempted_, find_next_pattern())) {
+            got = read_page();
+        }
+        if (got != page_read::page) {
+            irregular_ = got != page_read::end;
             return false;
         }
-        irregular_ = true;
-        const auto segments = static_cast<std::streamsize>(header_[segment_count_offset]);
-        if (stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
-            return false;
-        }
-        // Any version passes here: only the stream's own pages must be version 0.
-        const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
-        const auto extent = std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header.begin())
-                                ? claimed_extent(header, limit_ - position_)
-                                : std::nullopt;
-        if (!extent) {
-            return false;
-        }
-        const std::uint32_t header_length = extent->header_length;
-        const std::uint32_t body_length = extent->body_length;
-        const auto length = static_cast<std::streamsize>(body_length);
-        const std::int64_t page_length = std::int64_t{header_length} + std::int64_t{body_length};
-        // The page that the backward scan verified, when its header reads as it did then, is taken
-        // from the bytes verified.
-        if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
-            std::equal(header.begin(), header.end(), verified_page_.begin())) {
-            page_body_ = verified_page_.data() + header_length;
-            if (!seek_to(stream_, position_ + page_length)) {
-                return false;
-            }
-        } else if (body_ && stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) == length) {
-            page_body_ = body_.get();
-        } else {
-            return false;
-        }
-        // The page that the backward scan verified is not checked a second time.
-        if (position_ != verified_ && !page_verifies(header, std::span(page_body_, body_length))) {
-            return false;
+        const std::uint32_t header_length = lacing_offset + header_[segment_count_offset];
+        std::uint32_t body_length = 0;
+        for (std::size_t i = 0; i < header_[segment_count_offset]; ++i) {
+            body_length += header_[lacing_offset + i];
         }
         page_ = position_;
-        position_ += page_length;
+        position_ += std::int64_t{header_length} + body_length;
         const bool begins = (header_[flags_offset] & begins_stream_flag) != 0;
         beginnings_ += begins ? 1U : 0U;
-        first_begins_ = first_begins_ || (begins && page_ == 0);
 
         stopped_ = false;
         irregular_ = false;
         if (read_le(std::span(header_).subspan(serial_offset, serial_width)) != serial_) {
             continue;  // another stream's page
         }
+        first_begins_ = first_begins_ || (begins && !own_seen_);
+        own_seen_ = true;
         own_beginnings_ += begins ? 1U : 0U;
         if (header_[capture_length - 1] != 0) {
             stopped_ = irregular_ = true;  // a version of the format that this reader doesn't know
@@ -84,6 +131,8 @@ bool packet_reader::next_page()
         const auto sequence = static_cast<std::uint32_t>(read_le(std::span(header_).subspan(sequence_offset, sequence_width)));
         after_gap_ = sequence_ && sequence != static_cast<std::uint32_t>(*sequence_ + 1);
         gaps_ += after_gap_ ? 1U : 0U;
+        lost_page_ = lost_page_ || (after_gap_ && skipped_since_own_);
+        skipped_since_own_ = false;
         sequence_ = sequence;
         granule_ = read_le(std::span(header_).subspan(granule_offset, granule_width));
         segments_ = header_[segment_count_offset];

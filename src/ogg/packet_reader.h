@@ -20,13 +20,15 @@ namespace kestrune {
 // gap in the stream's page sequence numbers the packet in progress is dropped, and so is the rest
 // of a packet that the pages after the gap continue; gaps() counts them. The reader stops for good
 // at the first irregularity: bytes that are no verified page, a page that would run past `limit`,
-// or a continuation flag that disagrees with the packet in progress. The page at `verified`, whose
-// checksum is known to match, is not checked again; when `verified_page` holds its bytes, its body
-// is taken from there and not read again.
+// or a continuation flag that disagrees with the packet in progress. With `resync`, bytes that are
+// no verified page are passed over instead, as libogg's sync does, up to the next verified page;
+// skipped() counts them, and a lost page of the stream shows as a gap. The page at `verified`,
+// whose checksum is known to match, is not checked again; when `verified_page` holds its bytes, its
+// body is taken from there and not read again.
 class packet_reader {
 public:
     packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1,
-                  std::span<const std::uint8_t> verified_page = {});
+                  std::span<const std::uint8_t> verified_page = {}, bool resync = false);
 
     struct packet {
         std::uint64_t size;         // the whole packet's length in bytes
@@ -59,14 +61,29 @@ public:
     [[nodiscard]] std::uint32_t beginnings() const { return beginnings_; }
     // Those of them that begin this stream: more than one is a chain of links of one serial.
     [[nodiscard]] std::uint32_t own_beginnings() const { return own_beginnings_; }
-    // Whether the page at offset 0, once read, begins a stream.
+    // Whether the stream's first page, once read, begins a stream.
     [[nodiscard]] bool first_page_begins_stream() const { return first_begins_; }
+    // The bytes passed over so far that were no verified page (with `resync`).
+    [[nodiscard]] std::int64_t skipped() const { return skipped_; }
+    // Whether a gap in the stream's page numbers came after such bytes: a page of it was lost
+    // there, a damaged one, not one that a cutter left out.
+    [[nodiscard]] bool lost_page() const { return lost_page_; }
     // Whether every page up to `limit` has been read, with nothing irregular met on the way.
     [[nodiscard]] bool finished() const { return !irregular_ && position_ == limit_ && segment_ == segments_; }
 
 private:
     // Moves to the stream's next page and verifies it; false when there is none to read.
     bool next_page();
+    enum class page_read : std::uint8_t { page, end, no_page };
+    // Reads and verifies the page that begins at position_, where the stream stands, into header_
+    // and page_body_; after it the stream stands at the page's end.
+    page_read read_page();
+    // Moves position_ to the next capture pattern after it, below `limit`; false when there is
+    // none within a largest page of the end of the last page (a hole, or bytes that were never
+    // Ogg), or once the bytes passed over and those read for patterns that proved no page come to
+    // more than the stream holds and a largest page, so that bytes made to look like pages can't
+    // make the read slow.
+    bool find_next_pattern();
 
     std::streambuf& stream_;
     std::uint32_t serial_;
@@ -85,10 +102,18 @@ private:
     std::size_t segments_ = 0;
     std::size_t last_packet_end_ = 0;               // one past the page's last lacing value below 255
     std::size_t body_at_ = 0;                       // where the next segment starts in page_body_
+    std::int64_t skipped_ = 0;
+    std::int64_t resync_cost_ = 0;                  // bytes read to pass over what is no page
+    std::int64_t attempted_ = 0;                    // bytes the latest read_page read
+    std::int64_t run_from_ = 0;                     // where the bytes being passed over begin
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
     std::uint32_t own_beginnings_ = 0;
+    bool resync_;
     bool after_gap_ = false;                        // the current page follows a gap
+    bool own_seen_ = false;                         // a page of the stream has been read
+    bool skipped_since_own_ = false;                // bytes were passed over since its latest page
+    bool lost_page_ = false;
     bool first_begins_ = false;
     bool stopped_ = false;
     bool irregular_ = false;                        // stopped by something other than `limit`

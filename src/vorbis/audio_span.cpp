@@ -19,6 +19,9 @@ namespace {
 // file cannot make the tool hold a huge packet in memory.
 constexpr std::size_t max_setup_length = std::size_t{4} * 1024 * 1024;
 
+// Positions from 2^63 up are negative as a signed 64-bit number, as libogg reads them.
+constexpr std::uint64_t max_position = std::uint64_t{1} << 63U;
+
 // What the three header packets tell of the audio packets after them.
 struct stream_headers {
     vorbis_identification id;
@@ -76,12 +79,16 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
                          reach until, std::span<const std::uint8_t> last_page_bytes)
 {
     audio_span span;
-    packet_reader packets(stream, serial, limit, last_page, last_page_bytes);
+    // To the end, bytes that are no page are passed over: the page numbers tell whether a page of
+    // the stream was lost among them. The start falls back to 0 after any.
+    packet_reader packets(stream, serial, limit, last_page, last_page_bytes, until == reach::end);
     std::vector<std::uint8_t> bytes;
     const auto headers = read_headers(packets, bytes);
     if (!headers) {
         return span;
     }
+    // A stream begun between the headers and the first audio page makes readers measure from 0.
+    const std::uint32_t beginnings_after_headers = packets.beginnings();
     span.long_block = headers->id.block_size[1];
 
     // Pages missing between the headers and the first audio packet, as a cutter leaves them, lose
@@ -144,15 +151,17 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
                 start_found = true;
                 // A stream whose audio ends on the last page: after a patch the start could no
                 // longer be read from that page, so it is taken as 0 whether patched or not.
-                if (packet->page != last_page && packet->page_granule > samples) {
+                if (packet->page != last_page && packet->page_granule > samples && packet->page_granule < max_position &&
+                    packets.beginnings() == beginnings_after_headers && packets.skipped() == 0) {
                     span.start = packet->page_granule - samples;
                 }
                 if (until == reach::start) {
                     return span;
                 }
             }
-            // A page at 0 ends no sample that counts, as the search for the last page holds.
-            if (packet->page != last_page && packet->page_granule != 0) {
+            // A page at 0 ends no sample that counts, and one at 2^63 or above is negative, as
+            // libogg reads it: neither anchors the count.
+            if (packet->page != last_page && packet->page_granule != 0 && packet->page_granule < max_position) {
                 anchor = packet->page_granule;
                 since_anchor = 0;
             }
@@ -164,7 +173,7 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
         return span;
     }
     // A position so close to 2^64 that the count would carry past it is no end a page can hold.
-    if (packets.finished() && !end_lost && anchor <= std::numeric_limits<std::uint64_t>::max() - since_anchor) {
+    if (packets.finished() && !end_lost && !packets.lost_page() && anchor <= std::numeric_limits<std::uint64_t>::max() - since_anchor) {
         span.end = anchor + since_anchor;
     }
     return span;
