@@ -113,7 +113,9 @@ std::vector<patch_case> cases()
         {"OnlyHeaderPagesAtPositionZero", first + audio_page(0, test::vorbis_comment_body()), no_last_page, std::nullopt},
         {"EndPageAtPositionZero", first + audio_page(0, test::vorbis_comment_body()) + empty_page(0, {0}), no_last_page,
          std::nullopt},
-        {"PositionZeroPassedOver", first + two_hundred + audio_page(0, filler(100), 2), old_length(200) + patched_line, at},
+        // A page at 0 above the audio is the end as readers read it: the file is refused.
+        {"PositionZeroAboveTheAudioIsTheEnd", first + two_hundred + audio_page(0, filler(100), 2), no_last_page,
+         std::nullopt},
         // Bytes inside a page's body that form a whole verified page are no page.
         {"HiddenPageInLastPageBody", first + two_hundred + hiding(audio_page(250ULL * rate, filler(40), 5), 2),
          old_length(300) + patched_line, at + two_hundred.size()},

@@ -12,6 +12,7 @@ plain_verdict plain_last_page(const std::string& bytes)
     const std::string no_last_page = "Could not find last ogg page.\n";
     const auto serial = get_le(bytes, 14, 4);
     verified_pages pages(bytes);
+    bool zero_above = false;
     for (std::size_t at = bytes.size() - 6; at >= 58 && at < bytes.size(); --at) {
         if (!pages.at(at) || pages.inside_lower_page(at)) {
             continue;
@@ -20,8 +21,9 @@ plain_verdict plain_last_page(const std::string& bytes)
             return {std::nullopt, "Chained ogg files are not supported.\n"};
         }
         const auto granule = get_le(bytes, at + 6, 8);
+        zero_above = zero_above || (get_le(bytes, at + 14, 4) == serial && granule == 0);
         if (get_le(bytes, at + 14, 4) == serial && granule != ~std::uint64_t{0} && granule != 0) {
-            if (get_le(bytes, at + 12, 2) != 0) {
+            if (get_le(bytes, at + 12, 2) != 0 || zero_above) {
                 return {std::nullopt, no_last_page};
             }
             return {at, ""};

@@ -17,7 +17,8 @@ struct plain_verdict {
 // that lies whole in the file with a matching checksum is a page unless a lower such page, less
 // than one largest page below it, runs past its start. The highest page that begins a stream
 // means a chained file; the highest of the first page's stream with a position other than -1 and
-// 0 is the last page, refused when its position needs granule bytes 12 and 13.
+// 0 is the last page, refused when its position needs granule bytes 12 and 13 or a page of the
+// stream at 0 lies above it.
 plain_verdict plain_last_page(const std::string& bytes);
 
 }  // namespace test

@@ -60,6 +60,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         return report;
     }
     if (!page) {
+        report.end_at_zero = error == last_page_error::end_at_zero;
         report.why = error == last_page_error::unreadable ? failure::cannot_read_last_header
                      : error == last_page_error::chained  ? failure::chained
                                                           : failure::no_last_page;

@@ -56,6 +56,8 @@ struct file_report {
     failure why = failure::none;
     std::error_code error;                     // the system's reason, where there is one
     std::optional<stream_codec> other_codec;   // a whole, verified first page of another codec
+    bool end_at_zero = false;                  // no_last_page: a page of the stream at position 0
+                                               // lies above its audio, which readers take for the end
     std::optional<std::uint32_t> sample_rate;  // from the identification header, never 0
     std::optional<std::int64_t> last_page_offset;
     std::optional<std::uint64_t> stored;       // the position the last page holds, six bytes of it

@@ -83,9 +83,10 @@ bool covered(tail_window& window, std::int64_t position, std::deque<candidate*>&
     return found;
 }
 
-enum class verdict { look_lower, found, chained, out_of_range };
+enum class verdict { look_lower, found, at_zero, chained, out_of_range };
 
-// Decides whether `c` is the stream's last page. A verified candidate that a lower page's body
+// Decides whether `c` is the stream's last page, or a page of the stream at position 0 (`at_zero`,
+// which readers take for the end if audio lies below it). A verified candidate that a lower page's body
 // covers is no page: bytes inside a packet that happen to form one. `around` holds the candidates
 // below `c`, highest first, that claim a page with another pattern inside it, not yet verified.
 verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around, std::deque<cover>& covers,
@@ -103,12 +104,16 @@ verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around
     const auto page_serial = read_le(stored.subspan(serial_offset, serial_width));
     const auto granule = read_le(stored.subspan(granule_offset, granule_width));
     const bool positioned = page_serial == serial && granule != no_granule_position && granule != 0;
-    if (!begins_stream && !positioned) {
+    const bool at_zero = page_serial == serial && granule == 0;
+    if (!begins_stream && !positioned && !at_zero) {
         return verdict::look_lower;
     }
     // One that a page covers is passed over before its own checksum is worked out.
     if (covered(window, c.position, around, covers) || !verifies(window, c)) {
         return verdict::look_lower;  // chance bytes inside a packet, a damaged or a cut page
+    }
+    if (at_zero && !begins_stream) {
+        return verdict::at_zero;  // a page of the stream's own that ends no sample, as the headers do
     }
     std::copy(stored.begin(), stored.end(), header.begin());
     if (begins_stream) {
@@ -161,6 +166,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
     std::int64_t above = window.end();   // the nearest pattern above the one looked at
     std::int64_t searched = window.low();  // every pattern from here up has been looked at
     std::int64_t restart = -1;             // where the window goes on below a hole, once it may
+    bool zero_above = false;               // a page of the stream at 0 lies above the candidates left
     while (true) {
         while (!pending.empty() && std::max<std::int64_t>(0, pending.front().position - largest_page_length) >= searched) {
             // A page lies around candidates above it only: none from this one up is of more use.
@@ -175,7 +181,16 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
             switch (v) {
             case verdict::look_lower:
                 continue;
+            case verdict::at_zero:
+                zero_above = true;
+                continue;
             case verdict::found: {
+                // Readers take the stream's length from its highest page with a position: one at 0
+                // above its audio, which the tool would neither judge nor write.
+                if (zero_above) {
+                    error = last_page_error::end_at_zero;
+                    return std::nullopt;
+                }
                 const auto page = window.bytes(c.position, c.extent->length());
                 return last_page{c.position, c.extent->header_length, c.extent->body_length, window.end(),
                                  std::vector<std::uint8_t>(page.begin(), page.end())};

@@ -31,6 +31,8 @@ enum class last_page_error : std::uint8_t {
     unreadable,  // the file's size or a read failed
     not_found,   // no page qualifies, or the last one's position does not fit in six bytes
     chained,     // a verified page above it begins a stream: a chained file
+    end_at_zero, // a verified page of the stream at position 0 lies above it, which readers take
+                 // for the stream's end
 };
 
 // Scans backwards from the end of the file for the highest offset, 58 or above, at which a page
@@ -38,8 +40,8 @@ enum class last_page_error : std::uint8_t {
 // lie whole in the file, its stored checksum must match, and no lower verified page may lie
 // around it; verified pages of other streams, or without a position, are passed over. `header`
 // then holds that page's header as stored. When no such page is found, its position does not fit
-// in six bytes, a read fails, or a verified page above it begins a stream (a chained file), gives
-// nothing, with the reason in `error`. Reads each byte of the tail once, holding a bounded part of it;
+// in six bytes, a read fails, a verified page above it begins a stream (a chained file), or one of
+// the stream at position 0 lies above it, gives nothing, with the reason in `error`. Reads each byte of the tail once, holding a bounded part of it;
 // a long hole that `hole_below` finds is passed over unread, since it holds no page.
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         last_page_error& error, const hole_finder& hole_below = {});

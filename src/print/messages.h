@@ -46,6 +46,9 @@ inline constexpr std::string_view chained = "Chained ogg files are not supported
 inline constexpr std::string_view write_failed = "Failed to write new last ogg header.\n";
 // Why nothing was written when the file changed between its reading and its writing.
 inline constexpr std::string_view changed = "the file changed while it was read; nothing was written";
+// Why no last page was found when the stream's highest page with a position is at 0.
+inline constexpr std::string_view end_at_zero =
+    "the stream's last page is at position 0, above its audio, so players read it as empty";
 inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
 
 // Check and restore: "Stored length:N seconds." and "Audio length:N seconds.", then the verdict.

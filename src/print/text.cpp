@@ -106,6 +106,9 @@ std::string reason_of(const file_report& report)
     if (report.why == failure::changed) {
         return std::string(message::changed);
     }
+    if (report.end_at_zero) {
+        return std::string(message::end_at_zero);
+    }
     return last_line_of(report);
 }
 
