@@ -63,7 +63,7 @@ void compare(const std::string& bytes)
         return;
     }
     kestrune::last_page_error error{};
-    const auto page = kestrune::find_last_page(file, header, stream->serial, error);
+    const auto page = kestrune::find_last_page(file, header, stream->serial, stream->lowest_last_page, error);
     if (!page) {
         return;
     }

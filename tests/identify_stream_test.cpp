@@ -20,6 +20,7 @@ struct identify_case {
     std::string output;
     std::optional<std::uint32_t> rate;
     std::string_view other_codec = {};  // the reason given for a stream of another codec
+    std::size_t stream_page = 0;        // the offset of the page that begins the stream found
 };
 
 void PrintTo(const identify_case& c, std::ostream* os) { *os << c.name; }
@@ -51,6 +52,26 @@ std::string stream_start(std::string body, std::optional<std::uint32_t> checksum
 }
 
 const std::string opus_head = std::string("OpusHead\x01\x02\x38\x01\x80\xbb\0\0\0\0\0", 19);
+
+// A Skeleton track's first page (its fishead packet, version 3).
+const std::string fishead = std::string("fishead\0\3\0\0\0", 12) + test::filler(52);
+
+// A Skeleton track's first page, then the first pages of streams of other serials with the given
+// first packets, each beginning its stream.
+std::string behind_skeleton(const std::vector<std::string>& first_packets)
+{
+    std::string file = stream_start(fishead);
+    std::uint32_t serial = 100;
+    for (const auto& packet : first_packets) {
+        page_fields fields;
+        fields.flags = 0x02;
+        fields.serial = ++serial;
+        fields.body = packet;
+        file += build_page(fields);
+    }
+    return file;
+}
+
 
 const std::string valid = test::first_page(44100);
 const std::string not_ogg = "Not a valid ogg header.\n";
@@ -91,8 +112,40 @@ std::vector<identify_case> cases()
         {"Speex", stream_start("Speex   1.2" + test::filler(69)), not_vorbis, std::nullopt, "an Ogg Speex file, not Vorbis"},
         {"Theora", stream_start("\x80theora" + test::filler(35)), not_vorbis, std::nullopt,
          "an Ogg Theora file, not Vorbis"},
-        {"UnknownCodec", stream_start(std::string("fishead\0", 8) + test::filler(56)), not_vorbis, std::nullopt,
+        {"Daala", stream_start("\x80" "daala" + test::filler(40)), not_vorbis, std::nullopt, "an Ogg Daala file, not Vorbis"},
+        {"Dirac", stream_start(std::string("BBCD\0", 5) + test::filler(40)), not_vorbis, std::nullopt,
+         "an Ogg Dirac file, not Vorbis"},
+        {"Vp8", stream_start("OVP80" + test::filler(40)), not_vorbis, std::nullopt, "an Ogg VP8 file, not Vorbis"},
+        {"Kate", stream_start(std::string("\x80kate\0\0\0", 8) + test::filler(56)), not_vorbis, std::nullopt,
+         "an Ogg Kate file, not Vorbis"},
+        {"Cmml", stream_start(std::string("CMML\0\0\0\0", 8) + test::filler(56)), not_vorbis, std::nullopt,
+         "an Ogg CMML file, not Vorbis"},
+        {"UnknownCodec", stream_start(std::string("\x80wavelet", 8) + test::filler(56)), not_vorbis, std::nullopt,
          "an Ogg stream of unknown type, not Vorbis"},
+        // Behind a Skeleton track, the first Vorbis stream among the opening pages, when every one
+        // of them is Skeleton's or Vorbis's.
+        {"SkeletonThenVorbis", behind_skeleton({vorbis_id_body(22050)}), "Audio sample rate is 22050.\n", 22050, {},
+         stream_start(fishead).size()},
+        {"SkeletonThenTwoVorbisStreams", behind_skeleton({vorbis_id_body(32000), vorbis_id_body(8000)}),
+         "Audio sample rate is 32000.\n", 32000, {}, stream_start(fishead).size()},
+        {"SkeletonAlone", behind_skeleton({}), not_vorbis, std::nullopt, "an Ogg Skeleton track with no Vorbis stream"},
+        {"SkeletonThenTheoraAndVorbis", behind_skeleton({"\x80theora" + test::filler(35), vorbis_id_body(44100)}),
+         not_vorbis, std::nullopt, "an Ogg Theora file, not Vorbis"},
+        {"SkeletonThenVorbisAndKate",
+         behind_skeleton({vorbis_id_body(44100), std::string("\x80kate\0\0\0", 8) + test::filler(56)}), not_vorbis,
+         std::nullopt, "an Ogg Kate file, not Vorbis"},
+        {"SkeletonThenVorbisOfRateZero", behind_skeleton({vorbis_id_body(0)}), not_vorbis, std::nullopt},
+        // A damaged opening page ends the opening pages.
+        {"SkeletonThenDamagedVorbisPage",
+         stream_start(fishead) + [] {
+             page_fields fields;
+             fields.flags = 0x02;
+             fields.serial = 7;
+             fields.body = vorbis_id_body(44100);
+             fields.checksum = 0x12345678;
+             return build_page(fields);
+         }(),
+         not_vorbis, std::nullopt, "an Ogg Skeleton track with no Vorbis stream"},
         {"VorbisMisspelt", stream_start(id_body_with(6, 'z')), not_vorbis, std::nullopt,
          "an Ogg stream of unknown type, not Vorbis"},
         {"VorbisVersionOneBeginningAStream", stream_start(id_body_with(7, 1)), not_vorbis, std::nullopt},
@@ -127,7 +180,7 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     EXPECT_EQ(identified ? std::optional(identified->sample_rate) : std::nullopt, c.rate);
     EXPECT_EQ(report.other_codec ? kestrune::reason_of(report) : std::string(), c.other_codec);
     if (identified) {
-        EXPECT_EQ(identified->serial, test::get_le(c.file, 14, 4)) << "the serial number, header bytes 14-17";
+        EXPECT_EQ(identified->serial, test::get_le(c.file, c.stream_page + 14, 4)) << "the serial number, header bytes 14-17";
         report.sample_rate = identified->sample_rate;
     }
     EXPECT_EQ(test::lines_of(report), c.output);

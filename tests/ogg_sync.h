@@ -23,9 +23,12 @@ struct synced_page {
 struct sync_view {
     std::vector<long> steps;
     std::vector<synced_page> pages;
+    // The serial of the first stream whose first page begins a Vorbis identification header, as
+    // readers choose the audio behind a Skeleton track; the first page's when there is none.
+    int audio_serial = 0;
 
-    // The last page of the first page's stream that carries a granule position: where that
-    // stream's length is read. Nothing when none does.
+    // The last page of that stream that carries a granule position: where the stream's length is
+    // read. Nothing when none does.
     [[nodiscard]] std::optional<synced_page> last_positioned_page() const;
 };
 

@@ -47,6 +47,11 @@ const std::vector<fixture> fixtures = {
     // inside its last page.
     {"vlc-44100-stereo-4s.ogg", 44100, 2, false},      {"oggz-chop-8000-mono-from-10s.ogg", 8000, 1, false},
     {"oggenc-22050-stereo-6s-cut.ogg", 22050, 2, false},
+    // Behind a Skeleton track, as oggz-chop writes it by default (one piece from 10 s on, one
+    // whole) and GStreamer's oggmux with skeleton=true.
+    {"oggz-chop-skeleton-8000-mono-from-10s.ogg", 8000, 1, false},
+    {"oggz-chop-skeleton-8000-mono-30s.ogg", 8000, 1, false},
+    {"gstreamer-skeleton-22050-mono-9s.ogg", 22050, 1, false},
 };
 
 // Files of several links one after another, which the tool refuses.
@@ -280,7 +285,7 @@ TEST(RealFilesFolder, DamagedMiddlePageIsRefusedAndLeftUnchanged)
         const auto pages = sync_pages(damaged);
         const auto last = last_positioned_page(pages);
         for (std::size_t i = 3; i < pages.pages.size() && pages.pages[i].offset < last.offset; ++i) {
-            if (pages.pages[i].serial == pages.pages.front().serial) {
+            if (pages.pages[i].serial == pages.audio_serial) {
                 damaged[pages.pages[i].offset + 30] = static_cast<char>(damaged[pages.pages[i].offset + 30] ^ 0x40);
                 break;
             }
@@ -430,9 +435,10 @@ TEST(RealFilesFolder, EveryFixtureIsCovered)
 TEST(RealFilesFolder, OneAudioPageMarksAreTrue)
 {
     for (const auto& f : fixtures) {
-        const auto pages = sync_pages(test::read_file(data_dir / f.file)).pages;
+        const auto view = sync_pages(test::read_file(data_dir / f.file));
+        const auto& pages = view.pages;
         const auto audio_pages = std::count_if(pages.begin(), pages.end(), [&](const synced_page& p) {
-            return p.serial == pages.front().serial && p.granule > 0;
+            return p.serial == view.audio_serial && p.granule > 0;
         });
         EXPECT_EQ(audio_pages == 1, f.one_audio_page) << f.file;
     }

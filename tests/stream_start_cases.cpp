@@ -150,6 +150,12 @@ std::vector<start_case> stream_start_cases()
              packets_page({vorbis_comment_body(), vorbis_setup_body()}, 0, 1) +
              packets_page({filler(90)}, 20, 1, 0, other_serial) + late_start(fifty).substr(headers().size()),
          50 * rate, true, fifty + five_more},
+        // Behind a Skeleton track: its first page, then Vorbis's, then its end page after the headers.
+        {"BehindASkeletonTrack",
+         packets_page({std::string("fishead\0\3\0\0\0", 12) + filler(52)}, 0, 0, 2, other_serial) + first_page(rate) +
+             packets_page({vorbis_comment_body(), vorbis_setup_body()}, 0, 1) + packets_page({}, 0, 1, 4, other_serial) +
+             late_start(fifty).substr(headers().size()),
+         50 * rate, true, fifty + five_more},
         {"OtherStreamPageOfVersionOneBetween",
          headers() + build_page(version_one) + late_start(fifty).substr(headers().size()), 50 * rate, true,
          fifty + five_more},

@@ -39,17 +39,21 @@ file_report process_file(std::streambuf& file, mode what, const file_ops& ops);
 // write, after `ops.before_write`; `ops.close` is not called.
 file_report process_stream(std::streambuf& file, mode what, const file_ops& ops = {});
 
-// What the first page says of the Vorbis stream whose length is patched.
+// What the opening pages say of the Vorbis stream whose length is patched.
 struct vorbis_stream {
     std::uint32_t sample_rate;
-    std::uint32_t serial;  // the logical stream's serial number, header bytes 14-17
+    std::uint32_t serial;              // the logical stream's serial number, header bytes 14-17
+    std::int64_t lowest_last_page;     // the lowest offset at which its last page may start
 };
 
 // Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
-// identification header. Returns the sample rate and the stream's serial number, with `header`
-// holding the first page's header; else nothing, with the step that refused it in `why` and the
-// stream position unspecified. When the first page is whole, verifies and begins a stream of
-// another codec, `other_codec` names that codec.
+// identification header. Returns the sample rate and the stream's serial number; else nothing,
+// with the step that refused it in `why` and the stream position unspecified. When the first page
+// is whole, verifies and begins a stream of another codec, `other_codec` names that codec. Behind
+// a Skeleton track's first page, the pages that begin streams are read on: when each is
+// Skeleton's or Vorbis's, the first Vorbis stream is the one, and its last page lies above them;
+// else `other_codec` names the first other codec (Skeleton's when there is no Vorbis stream).
+// `header` holds the first page's header.
 std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, failure& why,
                                              std::optional<stream_codec>& other_codec);
 

@@ -55,7 +55,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     }
     report.sample_rate = stream->sample_rate;
     last_page_error error{};
-    const auto page = find_last_page(file, header, stream->serial, error, ops.hole_below);
+    const auto page = find_last_page(file, header, stream->serial, stream->lowest_last_page, error, ops.hole_below);
     if (read_failed(failure::cannot_read_last_header)) {
         return report;
     }

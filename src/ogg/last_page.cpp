@@ -13,9 +13,6 @@
 namespace kestrune {
 namespace {
 
-// The smallest first page the tool accepts (27 + 1 + 30 bytes) ends here: no last page starts lower.
-constexpr std::int64_t lowest_candidate = 58;
-
 // An offset at which the capture pattern starts, and what is known of the page it may begin.
 struct candidate {
     std::int64_t position;
@@ -141,7 +138,7 @@ void find_patterns(const tail_window& window, std::int64_t from, std::int64_t to
 }  // namespace
 
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
-                                        last_page_error& error, const hole_finder& hole_below)
+                                        std::int64_t lowest, last_page_error& error, const hole_finder& hole_below)
 {
     const auto size = stream.pubseekoff(0, std::ios::end);
     if (size == std::streampos(std::streamoff(-1)) || std::streamoff(size) > max_file_size) {
@@ -173,7 +170,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
             while (!around.empty() && around.front()->position >= pending.front().position) {
                 around.pop_front();
             }
-            const verdict v = pending.front().position >= lowest_candidate
+            const verdict v = pending.front().position >= lowest
                                   ? decide(window, pending.front(), around, covers, header, serial)
                                   : verdict::look_lower;
             const candidate c = pending.front();

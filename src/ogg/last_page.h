@@ -35,7 +35,7 @@ enum class last_page_error : std::uint8_t {
                  // for the stream's end
 };
 
-// Scans backwards from the end of the file for the highest offset, 58 or above, at which a page
+// Scans backwards from the end of the file for the highest offset, `lowest` or above, at which a page
 // of the stream `serial` starts that carries a granule position other than -1 and 0. A page must
 // lie whole in the file, its stored checksum must match, and no lower verified page may lie
 // around it; verified pages of other streams, or without a position, are passed over. `header`
@@ -44,6 +44,6 @@ enum class last_page_error : std::uint8_t {
 // the stream at position 0 lies above it, gives nothing, with the reason in `error`. Reads each byte of the tail once, holding a bounded part of it;
 // a long hole that `hole_below` finds is passed over unread, since it holds no page.
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
-                                        last_page_error& error, const hole_finder& hole_below = {});
+                                        std::int64_t lowest, last_page_error& error, const hole_finder& hole_below = {});
 
 }  // namespace kestrune

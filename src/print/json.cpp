@@ -136,7 +136,8 @@ std::string_view cause_name(failure why)
 
 std::string_view codec_name(stream_codec codec)
 {
-    constexpr std::array<std::string_view, 6> names{"vorbis", "opus", "flac", "speex", "theora", "unknown"};
+    constexpr std::array<std::string_view, 12> names{"vorbis", "opus", "flac", "speex", "theora", "daala",
+                                                     "dirac",  "vp8",  "kate", "cmml",  "skeleton", "unknown"};
     return names.at(static_cast<std::size_t>(codec));
 }
 

@@ -99,6 +99,12 @@ inline constexpr std::string_view opus_file = "an Ogg Opus file, not Vorbis";
 inline constexpr std::string_view flac_file = "an Ogg FLAC file, not Vorbis";
 inline constexpr std::string_view speex_file = "an Ogg Speex file, not Vorbis";
 inline constexpr std::string_view theora_file = "an Ogg Theora file, not Vorbis";
+inline constexpr std::string_view daala_file = "an Ogg Daala file, not Vorbis";
+inline constexpr std::string_view dirac_file = "an Ogg Dirac file, not Vorbis";
+inline constexpr std::string_view vp8_file = "an Ogg VP8 file, not Vorbis";
+inline constexpr std::string_view kate_file = "an Ogg Kate file, not Vorbis";
+inline constexpr std::string_view cmml_file = "an Ogg CMML file, not Vorbis";
+inline constexpr std::string_view skeleton_only = "an Ogg Skeleton track with no Vorbis stream";
 inline constexpr std::string_view unknown_stream = "an Ogg stream of unknown type, not Vorbis";
 
 }  // namespace kestrune::message

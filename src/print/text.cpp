@@ -69,6 +69,18 @@ std::string_view codec_words(stream_codec codec)
         return message::speex_file;
     case stream_codec::theora:
         return message::theora_file;
+    case stream_codec::daala:
+        return message::daala_file;
+    case stream_codec::dirac:
+        return message::dirac_file;
+    case stream_codec::vp8:
+        return message::vp8_file;
+    case stream_codec::kate:
+        return message::kate_file;
+    case stream_codec::cmml:
+        return message::cmml_file;
+    case stream_codec::skeleton:
+        return message::skeleton_only;
     case stream_codec::vorbis:
     case stream_codec::unknown:
         break;

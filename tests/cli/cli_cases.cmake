@@ -63,6 +63,13 @@ kestrune_cli_case(riff 1 "Not a valid ogg header." INPUT ${cli_data}/riff.ogg)
 # An Opus file named .ogg: refused as before on standard output; standard error names the codec.
 kestrune_cli_case(opus 1 "Not a valid ogg header." INPUT ${cli_data}/opus.ogg
     ERROR "kestrune: opus.ogg: an Ogg Opus file, not Vorbis")
+# Behind a Skeleton track, as oggz-chop writes it, the Vorbis stream is patched; a video stream
+# among the opening pages is refused, and named.
+kestrune_cli_case(skeleton 0 "Audio sample rate is 8000.;Old song length:21 seconds.;${patched_line}"
+    INPUT ${CMAKE_CURRENT_SOURCE_DIR}/data/oggz-chop-skeleton-8000-mono-from-10s.ogg
+    EXPECTED_FILE ${cli_data}/patched/oggz-chop-skeleton-8000-mono-from-10s.ogg)
+kestrune_cli_case(skeleton_theora 1 "Not a valid ogg-vorbis header." INPUT ${cli_data}/skeleton-theora-vorbis.ogg
+    ERROR "kestrune: skeleton-theora-vorbis.ogg: an Ogg Theora file, not Vorbis")
 kestrune_cli_case(vorbis_version_1 1 "Not a valid ogg-vorbis header." INPUT ${cli_data}/vorbis-version-1.ogg)
 kestrune_cli_case(first_page_only 1 "${rate_line};Could not find last ogg page." INPUT ${cli_data}/first-page-only.ogg)
 # A page start in the last bytes, whose header would run past the end, is no page.

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Regenerates the Ogg Vorbis fixtures in this folder from synthesized sound, with real encoders:
 # oggenc (Debian package vorbis-tools), ffmpeg with libvorbis and libtheora (package ffmpeg), VLC
-# (vlc-bin and vlc-plugin-base), oggz-chop and oggz-merge (oggz-tools); the sound is made by sox (package sox),
+# (vlc-bin and vlc-plugin-base), oggz-chop and oggz-merge (oggz-tools), GStreamer's gst-launch-1.0; the sound is made by sox (package sox),
 # the picture by ffmpeg's test source. The tests use the committed files and need none of these
 # tools.
 #
 #   tests/data/make_fixtures.sh
 #
 # Serial numbers are fixed so that a rerun gives the same pages, except VLC's, which it picks at
-# random; encoder versions may still change the audio bytes.
+# random, and GStreamer's; encoder versions may still change the audio bytes.
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -76,6 +76,16 @@ cp "$work/vlc/out.ogg" vlc-44100-stereo-4s.ogg
 # A piece cut from 10 s on by oggz-chop: its stream starts at position 80000, not 0.
 oggenc -Q -q -1 --serial 20261213 -o "$work/whole.ogg" "$(synth 8000 1 30)"
 oggz-chop -k -s 10 -o oggz-chop-8000-mono-from-10s.ogg "$work/whole.ogg"
+# oggz-chop's default puts a Skeleton track first: the piece from 10 s on, and the whole file.
+oggz-chop -s 10 -o oggz-chop-skeleton-8000-mono-from-10s.ogg "$work/whole.ogg"
+oggz-chop -o oggz-chop-skeleton-8000-mono-30s.ogg "$work/whole.ogg"
+# GStreamer's muxer with its Skeleton track (gstreamer1.0-tools, gstreamer1.0-plugins-base): a
+# 440 Hz tone of 200,000 samples.
+gst-launch-1.0 -q audiotestsrc num-buffers=200 samplesperbuffer=1000 freq=440 ! \
+    audio/x-raw,rate=22050,channels=1 ! audioconvert ! vorbisenc ! oggmux skeleton=true ! \
+    filesink location=gstreamer-skeleton-22050-mono-9s.ogg
+# Video behind the Skeleton track, which the tool refuses: the Vorbis + Theora file cut from 1 s on.
+oggz-chop -s 1 -o cli/skeleton-theora-vorbis.ogg ffmpeg-vorbis-theora-3s.ogg
 # A download cut off inside its last page: 100 bytes short.
 size=$(stat -c %s oggenc-22050-stereo-6s.ogg)
 head -c $((size - 100)) oggenc-22050-stereo-6s.ogg > oggenc-22050-stereo-6s-cut.ogg

@@ -24,10 +24,10 @@ int main(int argc, char* argv[])
     std::ifstream in(argv[1], std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    // The last page of the first page's stream with a position other than -1 and 0, by libogg.
+    // The last page of the audio stream with a position other than -1 and 0, by libogg.
     const auto view = test::sync_pages(bytes);
     const auto last = std::find_if(view.pages.rbegin(), view.pages.rend(), [&](const test::synced_page& page) {
-        return page.serial == view.pages.front().serial && page.granule != -1 && page.granule != 0;
+        return page.serial == view.audio_serial && page.granule != -1 && page.granule != 0;
     });
 
     OggVorbis_File file;
