@@ -347,6 +347,54 @@ TEST(RealFilesFolder, StreamWithoutAudioIsRefusedAndLeftUnchanged)
     }
 }
 
+// Padding between pages, as a tagger leaves it: libogg's sync passes over it and reads every page,
+// and so do check and restore, while the pages of the stream are all there; with one page taken
+// out among the padding, the audio's end is unknown.
+TEST(RealFilesFolder, PaddingBetweenPagesIsPassedOver)
+{
+    const std::string original = test::read_file(data_dir / "oggenc-8000-mono-120s.ogg");
+    const auto pages = sync_pages(original).pages;
+    ASSERT_GE(pages.size(), 7U);
+    const auto padded_at = [&](std::size_t page, std::size_t length, std::size_t removed = 0) {
+        const std::size_t at = pages[page].offset;
+        std::string file = original;
+        file.replace(at, removed, std::string(length, '\0'));
+        return file;
+    };
+    // 718 and 558 bytes of zeros before the fourth and the sixth page.
+    const std::string padded = [&] {
+        std::string file = padded_at(3, 718);
+        file.insert(pages[5].offset + 718, std::string(558, '\0'));
+        return file;
+    }();
+    const auto synced = sync_pages(padded);
+    EXPECT_EQ(synced.pages.size(), pages.size()) << "libogg reads every page";
+    EXPECT_EQ(std::count_if(synced.steps.begin(), synced.steps.end(), [](long step) { return step < 0; }), 2);
+    const test::temp_file copy(padded);
+    const auto before = read_vorbis(copy.path());
+
+    const auto agrees = test::run_tool({"--check", copy.path()});
+    EXPECT_EQ(agrees.status, 0) << agrees.output;
+    ASSERT_EQ(test::run_tool({copy.path()}).status, 0);
+    EXPECT_EQ(read_vorbis(copy.path()).pcm_total, 105 * 8000);
+    EXPECT_EQ(test::run_tool({"--check", copy.path()}).status, 2);
+    const auto restored = test::run_tool({"--restore", copy.path()});
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    const auto after = read_vorbis(copy.path());
+    EXPECT_GE(after.pcm_total, before.pcm_total);
+    EXPECT_LE(after.pcm_total, before.pcm_total + before.long_block);
+
+    // The fourth page taken out, padding in its place: its samples are lost.
+    const std::string lost = padded_at(3, 718, pages[3].length);
+    const test::temp_file missing(lost);
+    for (const char* mode : {"--check", "--restore"}) {
+        const auto result = test::run_tool({mode, missing.path()});
+        EXPECT_EQ(result.status, 1) << mode;
+        EXPECT_EQ(result.output, "Audio sample rate is 8000.\nCould not measure the audio length.\n") << mode;
+        EXPECT_EQ(missing.contents(), lost);
+    }
+}
+
 // A merged file is grouped, not chained: patched, checked and given back, the audio's end that
 // check and restore measure being the one that libogg and libvorbis count.
 TEST(RealFilesFolder, MergedFileIsHandledInEveryMode)
