@@ -12,6 +12,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -348,5 +349,104 @@ TEST(Recursive, PassesOverOggFilesOfAnotherCodec)
     EXPECT_EQ(alone.output, "Not a valid ogg header.\n");
     EXPECT_EQ(alone.errors, opus_error);
 }
+
+}  // namespace
+
+namespace {
+
+// A file reached twice in one run, by any two routes, is handled the first time and passed over
+// after, with the line a walk gives it, and counted once.
+TEST(SameFile, HandledOnceWhateverTheOrder)
+{
+    const temp_folder root;
+    const auto a = root.add("a.ogg", agreeing);
+    const auto dir = root.path() / "dir";
+    fs::create_directories(dir);
+    std::error_code no_hard_links;
+    fs::create_hard_link(a, dir / "b.ogg", no_hard_links);
+    if (no_hard_links) {
+        GTEST_SKIP() << "no hard links here: " << no_hard_links.message();
+    }
+    const std::string agrees = lengths(0, 0) + "Stored length agrees with the audio.\n";
+    const auto named = [](const fs::path& p) { return p.string() + ":\n"; };
+    const auto again = [](const fs::path& p, const fs::path& first) {
+        return p.string() + ": same file as " + first.string() + ", passed over\n";
+    };
+    const auto b = dir / "b.ogg";
+    const struct {
+        const char* name;
+        std::vector<fs::path> arguments;
+        std::string output;
+    } cases[] = {
+        {"the same path twice", {"--check", a, a}, named(a) + agrees + again(a, a)},
+        {"a path, then a walk that reaches it", {"--check", "-r", a, dir}, named(a) + agrees + again(b, a)},
+        {"a walk, then a path it reached", {"--check", "-r", dir, a}, named(b) + agrees + again(a, b)},
+        {"the same walk twice", {"--check", "-r", dir, dir}, named(b) + agrees + again(b, b)},
+    };
+    for (const auto& c : cases) {
+        const auto result = test::run_tool(c.arguments);
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.output, c.output) << c.name;
+    }
+    // As JSON: one file counted, the second reached as the first.
+    std::vector<fs::path> json = {"--json", "--check", a, a};
+    const auto result = test::run_tool(json);
+    EXPECT_NE(result.output.find("\"outcome\":\"same_file\""), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\"files\":1,"), std::string::npos) << result.output;
+}
+
+// Standard output that calls `act` once a line ending in `after` has been written to it, as though
+// another program acted at that moment of the run.
+class acting_output : public std::stringbuf {
+public:
+    acting_output(std::string after, std::function<void()> act) : after_(std::move(after)), act_(std::move(act)) {}
+
+protected:
+    int sync() override
+    {
+        if (act_ && str().ends_with(after_)) {
+            std::exchange(act_, {})();
+        }
+        return 0;
+    }
+
+private:
+    std::string after_;
+    std::function<void()> act_;
+};
+
+#ifndef _WIN32
+// A file deleted during the run gives its number to the next new file, which is handled as the
+// new file it is, not passed over as the one deleted.
+TEST(SameFile, ANewFileIsNeverTakenForADeletedOne)
+{
+    const temp_folder root;
+    const auto old_file = root.add("old.ogg", agreeing);
+    const auto new_file = root.path() / "new.ogg";
+    const auto number = [](const fs::path& p) {
+        struct stat status {};
+        return ::stat(p.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto old_number = number(old_file);
+    acting_output out("Stored length agrees with the audio.\n", [&] {
+        fs::remove(old_file);
+        test::write_file(new_file, patched);
+    });
+    std::ostream out_stream(&out);
+    std::ostringstream err;
+    const std::vector<fs::path> arguments = {"--check", old_file, new_file};
+
+    const int status = kestrune::run(arguments, out_stream, err);
+
+    if (number(new_file) != old_number) {
+        std::cout << "note: the system gave the new file a number of its own; nothing to tell apart\n";
+    }
+    EXPECT_EQ(status, 2) << out.str();
+    EXPECT_EQ(out.str(), old_file.string() + ":\n" + lengths(0, 0) + "Stored length agrees with the audio.\n" +
+                             new_file.string() + ":\n" + lengths(105, 0) + "Stored length differs from the audio.\n" +
+                             "2 files: 1 agree, 1 differ.\n");
+}
+
+#endif
 
 }  // namespace

@@ -68,6 +68,14 @@ std::unique_ptr<file_handle> open_file(const folder_handle* folder, const std::f
     return file;
 }
 
+// Whether `path` still leads to the file `id`: the same file, not a new one given its number.
+bool still_leads_to(const std::filesystem::path& path, const file_id& id)
+{
+    std::error_code ignored;
+    const auto again = file_handle::open(nullptr, path, file_access::read, ignored);
+    return again && again->id() == id;
+}
+
 // Handles the open file, unless it is larger than max_file_size ("File too large"), and closes it
 // on every path. The file is never created or truncated. `ops.before_write` is passed on.
 file_report process_open_file(file_handle& file, mode what, file_ops ops, progress_meter* progress)
@@ -170,11 +178,15 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         } else {
             opened = open_file(file.folder, file.folder != nullptr ? file.name : file.path, report);
         }
-        // A file the run has handled already, reached again by a walk through a link or a hard
-        // link, is passed over: it is counted once.
+        // A file the run has handled already, reached again by any route (given twice, given and
+        // walked, through a link or a hard link), is passed over: it is counted once. Only while
+        // the path it was handled by still leads to it, since the system gives a deleted file's
+        // number to the next new one.
         if (opened) {
             const auto [first, fresh] = handled.try_emplace(opened->id(), file.path);
-            if (!fresh && walked) {
+            if (!fresh && !still_leads_to(first->second, opened->id())) {
+                first->second = file.path;
+            } else if (!fresh) {
                 ++done;
                 if (command.json) {
                     print_json_same_file(file.path, first->second, command.how, out);
