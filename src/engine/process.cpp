@@ -74,7 +74,11 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         compare_last_page(file, *page, *stream, report);
     }
     // The forward read, for the start and the audio's end, reads the pages from the first on.
+    // Without the start no length is known, and none is told.
     if (read_failed(failure::cannot_read_header)) {
+        report.stored.reset();
+        report.audio_end.reset();
+        report.start = 0;
         report.target.reset();
         return report;
     }
