@@ -4,7 +4,9 @@ bytes for a small file, and is erased for those lines only when they go to that 
 Standard output is read slowly, as a terminal that draws every line takes its time, so that the run
 lasts the seconds it does there.
 
-    python3 progress_pty.py TOOL WORK_DIR SAMPLE
+    python3 progress_pty.py TOOL WORK_DIR SAMPLE [EMULATOR...]
+
+A cross build's tool runs under its emulator, whose command comes last.
 """
 import os
 import pty
@@ -14,7 +16,8 @@ import sys
 import threading
 import time
 
-tool, work, sample = sys.argv[1:]
+tool, work, sample = sys.argv[1:4]
+emulator = sys.argv[4:]
 shutil.rmtree(work, ignore_errors=True)
 music = os.path.join(work, "music")
 for folder in range(40):
@@ -50,7 +53,7 @@ def run(output_on_terminal):
     for reader in readers:
         reader.start()
     started = time.monotonic()
-    process = subprocess.Popen([tool, "--check", "-r", music], stdout=stdout, stderr=secondary)
+    process = subprocess.Popen([*emulator, tool, "--check", "-r", music], stdout=stdout, stderr=secondary)
     os.close(secondary)
     if not output_on_terminal:
         os.close(stdout)

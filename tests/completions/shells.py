@@ -4,7 +4,9 @@ bash with bash-completion and fish are asked directly; zsh, whose completion run
 editor, is typed at on a pseudo-terminal. The PowerShell script, which no shell here runs, must
 name exactly the options that --help, made from the same table, lists.
 
-    python3 shells.py TOOL COMPLETIONS_DIR WORK_DIR
+    python3 shells.py TOOL COMPLETIONS_DIR WORK_DIR [EMULATOR...]
+
+A cross build's tool runs under its emulator, whose command comes last; the shells are this machine's.
 """
 import os
 import pty
@@ -15,7 +17,8 @@ import subprocess
 import sys
 import time
 
-tool, completions, work = (os.path.abspath(argument) for argument in sys.argv[1:])
+tool, completions, work = (os.path.abspath(argument) for argument in sys.argv[1:4])
+emulator = sys.argv[4:]
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(os.path.join(work, "music"))
 for name in ("song.ogg", "notes.txt"):
@@ -95,7 +98,7 @@ if shutil.which("zsh"):
     expect("zsh", "-r mu", zsh_line_after_tab("kestrune -r mu"), "kestrune -r music/")
 
 # PowerShell: the options it offers are --help's, every spelling once.
-help_text = subprocess.run([tool, "--help"], capture_output=True, text=True).stdout
+help_text = subprocess.run([*emulator, tool, "--help"], capture_output=True, text=True).stdout
 listed = []
 for line in help_text.splitlines():
     found = re.match(r"^  (-[-a-z]*)(?:, (--[a-z]+))?  ", line)

@@ -4,11 +4,22 @@
 # status and the same as without --json, standard error must keep one reason line for each refused
 # file, and a jq check must hold over the lines, given as the array $lines, with what libogg,
 # libvorbis and libvorbisfile make of the file before the run ($ref) and after it ($after).
-# Usage: json_cases.sh TOOL REFERENCE_LENGTHS PRINT_REPORTS SCHEMA VALIDATOR_DIR DATA WORK
+# Usage: json_cases.sh TOOL REFERENCE_LENGTHS PRINT_REPORTS SCHEMA VALIDATOR_DIR DATA WORK [EMULATOR]
+# A cross build's programs run under EMULATOR, its words joined by "|"; ajv and jq are this machine's.
 set -euo pipefail
-tool=$1 reference=$2 print_reports=$3 schema=$4 validator=$5 data=$6 work=$7
+tool=$1 reference=$2 print_reports=$3 schema=$4 validator=$5 data=$6 work=$7 emulator=${8:-}
 rm -rf "$work"
 mkdir -p "$work"
+if [ -n "$emulator" ]; then
+    IFS='|' read -r -a emulator_words <<<"$emulator"
+    mkdir -p "$work/bin"
+    for program in tool reference print_reports; do
+        printf '#!/bin/sh\nexec %s %s "$@"\n' "$(printf '%q ' "${emulator_words[@]}")" "$(printf '%q' "${!program}")" \
+            >"$work/bin/$program"
+        chmod +x "$work/bin/$program"
+        printf -v "$program" '%s' "$work/bin/$program"
+    done
+fi
 sample=$data/oggenc-44100-stereo-3s.ogg
 bad_name=$(printf 'caf\xe9.ogg')  # Latin-1, no valid UTF-8
 failed=0
