@@ -15,7 +15,7 @@ namespace kestrune {
 void print_json(const file_report& report, const std::filesystem::path& path, std::ostream& out);
 
 // One line: {"type":"file","path":...,"mode":...,"outcome":"same_file","same_as":...} for a file that
-// a walk reached again, through a link or a hard link, after handling it as `first`.
+// the run reached again, by any route, after handling it as `first`.
 void print_json_same_file(const std::filesystem::path& path, const std::filesystem::path& first, mode how,
                           std::ostream& out);
 

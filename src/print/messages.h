@@ -61,7 +61,7 @@ inline constexpr std::string_view differs = "Stored length differs from the audi
 inline constexpr std::string_view unchanged = "Ogg file unchanged: its stored length agrees with the audio.\n";
 inline constexpr std::string_view restored = "Ogg file restored to the length of its audio.\n";
 
-// "PATH: same file as FIRST, passed over": a file a walk reached again, handled once.
+// "PATH: same file as FIRST, passed over": a file reached again, handled once.
 inline constexpr std::string_view same_file = ": same file as ";
 inline constexpr std::string_view passed_over = ", passed over\n";
 

@@ -25,8 +25,8 @@ std::string last_line_of(const file_report& report);
 // what the first page holds, else the file's last line, without its newline.
 std::string reason_of(const file_report& report);
 
-// The name line of a file that a walk reached again, through a link or a hard link, after handling
-// it as `first`: "PATH: same file as FIRST, passed over". Both are given as shown.
+// The name line of a file that the run reached again, by any route, after handling it as `first`:
+// "PATH: same file as FIRST, passed over". Both are given as shown.
 void print_text_same_file(std::string_view path, std::string_view first, std::ostream& out);
 
 // "N files: P patched." (patch), "N files: A agree, D differ." (check) or "N files: R restored, U
