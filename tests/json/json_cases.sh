@@ -144,13 +144,15 @@ fi
 # changed while it is read): each validates, with its own line.
 "$print_reports" >"$work/causes.jsonl"
 if node "$validator/validate.mjs" "$schema" "$work/causes.jsonl" >"$work/causes.txt" &&
-    jq -e -s '[.[] | .refusal.cause] == ["cannot_open", "cannot_read_header", "not_ogg", "not_vorbis", "no_last_page",
+    jq -e -s '[.[:10][] | .refusal.cause] == ["cannot_open", "cannot_read_header", "not_ogg", "not_vorbis", "no_last_page",
             "cannot_read_last_header", "chained", "unmeasured", "write_failed", "changed"] and
-        ([.[] | .refusal.message] | unique | length) == 9 and
-        .[8].refusal.error != null and (.[8] | has("written") | not)' "$work/causes.jsonl" >/dev/null; then
-    echo "ok every cause"
+        ([.[:10][] | .refusal.message] | unique | length) == 9 and
+        .[8].refusal.error != null and (.[8] | has("written") | not) and
+        [.[10:][] | .refusal.codec] == ["opus", "flac", "speex", "theora", "daala", "dirac", "vp8", "kate", "cmml",
+            "skeleton", "unknown"]' "$work/causes.jsonl" >/dev/null; then
+    echo "ok every cause and codec"
 else
-    echo "FAIL every cause:"; cat "$work/causes.txt" "$work/causes.jsonl"
+    echo "FAIL every cause and codec:"; cat "$work/causes.txt" "$work/causes.jsonl"
     failed=1
 fi
 exit $failed

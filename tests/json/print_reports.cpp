@@ -1,6 +1,7 @@
 // Prints the JSON line of a refusal at each step the engine can refuse a file, some of which no
 // file on disk can be made to reach from a script (a read or a write that fails, a file changed
-// while it is read), so that the JSON tests check every cause against the schema.
+// while it is read), and of a file of each other codec, so that the JSON tests check every cause
+// and codec against the schema.
 #include <iostream>
 #include <system_error>
 
@@ -26,6 +27,15 @@ int main()
             report.audio_end = 132352;
             report.target = 132352;
         }
+        kestrune::print_json(report, "song.ogg", std::cout);
+    }
+    // A file of each other codec, so that every codec's name is checked against the schema too.
+    using kestrune::stream_codec;
+    for (int codec = static_cast<int>(stream_codec::opus); codec <= static_cast<int>(stream_codec::unknown); ++codec) {
+        kestrune::file_report report;
+        report.result = kestrune::outcome::not_vorbis;
+        report.why = failure::not_vorbis;
+        report.other_codec = static_cast<stream_codec>(codec);
         kestrune::print_json(report, "song.ogg", std::cout);
     }
     return 0;
