@@ -50,7 +50,8 @@ packet_reader::page_read packet_reader::read_page()
     if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
         std::equal(header.begin(), header.end(), verified_page_.begin())) {
         page_body_ = verified_page_.data() + header_length;
-        return seek_to(stream_, position_ + extent->length()) ? page_read::page : page_read::no_page;
+        attempted_ = extent->length();
+        return seek_to(stream_, position_ + attempted_) ? page_read::page : page_read::no_page;
     }
     attempted_ += length;
     if (!body_ || stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) != length) {
@@ -98,21 +99,20 @@ bool packet_reader::next_page()
         stopped_ = true;
         run_from_ = position_;
         page_read got = read_page();
-        // What each look at bytes that proved no page read counts against the bytes of the stream.
-        while (got == page_read::no_page && resync_ && (resync_cost_ += attempted_, find_next_pattern())) {
+        while (got == page_read::no_page && resync_) {
+            // What each look at bytes that proved no page read counts against the bytes of the stream.
+            resync_cost_ += attempted_;
+            if (!find_next_pattern()) {
+                break;
+            }
             got = read_page();
         }
         if (got != page_read::page) {
             irregular_ = got != page_read::end;
             return false;
         }
-        const std::uint32_t header_length = lacing_offset + header_[segment_count_offset];
-        std::uint32_t body_length = 0;
-        for (std::size_t i = 0; i < header_[segment_count_offset]; ++i) {
-            body_length += header_[lacing_offset + i];
-        }
         page_ = position_;
-        position_ += std::int64_t{header_length} + body_length;
+        position_ += attempted_;
         const bool begins = (header_[flags_offset] & begins_stream_flag) != 0;
         beginnings_ += begins ? 1U : 0U;
 

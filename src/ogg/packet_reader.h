@@ -76,7 +76,7 @@ private:
     bool next_page();
     enum class page_read : std::uint8_t { page, end, no_page };
     // Reads and verifies the page that begins at position_, where the stream stands, into header_
-    // and page_body_; after it the stream stands at the page's end.
+    // and page_body_, with its length in attempted_; after it the stream stands at the page's end.
     page_read read_page();
     // Moves position_ to the next capture pattern after it, below `limit`; false when there is
     // none within a largest page of the end of the last page (a hole, or bytes that were never
@@ -104,7 +104,7 @@ private:
     std::size_t body_at_ = 0;                       // where the next segment starts in page_body_
     std::int64_t skipped_ = 0;
     std::int64_t resync_cost_ = 0;                  // bytes read to pass over what is no page
-    std::int64_t attempted_ = 0;                    // bytes the latest read_page read
+    std::int64_t attempted_ = 0;                    // bytes the latest read_page read: a page's length
     std::int64_t run_from_ = 0;                     // where the bytes being passed over begin
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
