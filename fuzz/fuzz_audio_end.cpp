@@ -1,8 +1,9 @@
 // Differential libFuzzer target: the audio's end that check and restore trust, against the same
 // count made independently with libogg and libvorbis (tests/reference_end.cpp). For any byte
 // string whose last page the tool finds, both must agree on whether the end can be known, on the
-// end itself, on a chained file, and so on the verdict. The rules the reference follows are the
-// guide's, written again over the libraries.
+// end itself, on a chained file, and so on the verdict, but where the tool gives up passing over
+// bytes that are no page. The rules the reference follows are the guide's, written again over the
+// libraries.
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
@@ -70,6 +71,10 @@ void compare(const std::string& bytes)
     const auto tool =
         kestrune::measure_audio(file, stream->serial, page->position, page->end(), kestrune::reach::end, page->bytes);
     const auto expected = test::reference(bytes, stream->serial, static_cast<long>(page->position), static_cast<long>(page->end()));
+    // Past what the tool gives up passing over, libogg reads on: the tool's unknown end stands.
+    if (tool.gave_up && !tool.end) {
+        return;
+    }
     if (tool.chained != expected.chained) {
         fail(std::string("chained: tool ") + (tool.chained ? "yes" : "no"));
     }

@@ -89,16 +89,50 @@ bool verified_pages::inside_lower_page(std::size_t page)
 
 namespace {
 
+// The stream whose length is patched: the first page's, or behind a Skeleton track, the first
+// Vorbis stream's among the pages that begin streams after it. Its serial, and where its
+// identification header lies.
+struct audio_stream {
+    std::uint64_t serial;
+    std::size_t id_header;
+};
+
+audio_stream audio_stream_of(const std::string& bytes)
+{
+    const std::size_t first_body = 27 + static_cast<unsigned char>(bytes.at(26));
+    const audio_stream first{get_le(bytes, 14, 4), first_body};
+    if (first_body > bytes.size() || bytes.compare(first_body, 8, std::string("fishead\0", 8)) != 0) {
+        return first;
+    }
+    std::size_t at = 0;
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0 &&
+           (static_cast<unsigned char>(bytes[at + 5]) & 0x02U) != 0) {
+        const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+        if (at + 27 + segments > bytes.size()) {
+            break;
+        }
+        if (bytes.compare(at + 27 + segments, 7, "\x01vorbis") == 0) {
+            return {get_le(bytes, at + 14, 4), at + 27 + segments};
+        }
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            body += static_cast<unsigned char>(bytes[at + 27 + i]);
+        }
+        at += 27 + segments + body;
+    }
+    return first;
+}
+
 // What disqualifies the page at `page` in the original file from being the one patched: only the
-// last page of the first page's logical stream that carries a granule position, and does not begin
-// a stream, gives the stream's length. After the patch `after` must hold start + rate × 105 there,
+// last page of the audio stream that carries a granule position, and does not begin a stream,
+// gives the stream's length. After the patch `after` must hold start + rate × 105 there,
 // for a start between 0 and the page's old position; after restore, a position other than 0.
 std::optional<std::string> wrong_page(const std::string& before, const std::string& after, std::size_t page,
                                       run_kind kind)
 {
     verified_pages pages(before);
     const auto where = " at " + std::to_string(page);
-    const auto serial = get_le(before, 14, 4);
+    const auto serial = audio_stream_of(before).serial;
     if (get_le(before, page + 14, 4) != serial) {
         return "the patched page" + where + " belongs to another stream";
     }
@@ -133,7 +167,7 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
         // Position 0 would leave the stream without a page that gives its length.
         return written != 0 ? std::nullopt : std::optional<std::string>("restore wrote position 0" + where);
     }
-    const std::uint64_t rate = get_le(before, 27 + static_cast<unsigned char>(before[26]) + 12, 4);
+    const std::uint64_t rate = get_le(before, audio_stream_of(before).id_header + 12, 4);
     if (written < rate * 105 || written - rate * 105 > get_le(before, page + 6, 6)) {
         return "the patched page" + where + " holds " + std::to_string(written) +
                ", not rate × 105 plus a start up to its old position";

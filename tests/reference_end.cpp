@@ -30,6 +30,8 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
     bool first_page = true;
     bool counting = false;     // the first audio packet has come
     bool lost = false;
+    bool skipped = false;      // bytes were passed over since the stream's latest page
+    bool lost_page = false;    // a gap in the stream's page numbers came after such bytes
     std::optional<long> previous;
     std::uint64_t anchor = 0;
     std::uint64_t since_anchor = 0;
@@ -39,16 +41,17 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
     // A hole or an unknown mode loses the count, but the pages are read on: a new link after it
     // makes the file chained all the same.
     while (!irregular && !result.chained) {
-        const int got = ogg_sync_pageout(&sync, &page);
+        const long got = ogg_sync_pageseek(&sync, &page);
         if (got == 0) {
             break;
         }
         if (got < 0) {
-            irregular = true;  // bytes that are no verified page
-            break;
+            skipped = true;  // bytes that are no verified page, which libogg passes over
+            offset -= got;
+            continue;
         }
         const long at = offset;
-        offset += page.header_len + page.body_len;
+        offset += got;
         if (first_page && ogg_page_bos(&page) == 0) {
             irregular = true;
         }
@@ -67,6 +70,10 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
         // packets when a page that continues none follows one in progress; the tool refuses both.
         const bool continued = ogg_page_continued(&page) != 0;
         const bool after_gap = stream.pageno != -1 && ogg_page_pageno(&page) != stream.pageno;
+        // A page of the stream lost among bytes that are no page was damaged: what it held is lost,
+        // and the end unknown, but the packets are read on as after any gap.
+        lost_page = lost_page || (after_gap && skipped);
+        skipped = false;
         if (!after_gap && continued != in_progress) {
             irregular = true;
             break;
@@ -109,7 +116,8 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
                 since_anchor += added;
                 previous = size;
             }
-            if (packet.granulepos != -1 && packet.granulepos != 0 && !last) {
+            // Negative positions, -1 among them, and 0 anchor nothing.
+            if (packet.granulepos > 0 && !last) {
                 anchor = static_cast<std::uint64_t>(packet.granulepos);
                 since_anchor = 0;
             }
@@ -119,7 +127,7 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
         result.long_block = vorbis_info_blocksize(&info, 1);
     }
     overflow = anchor > std::numeric_limits<std::uint64_t>::max() - since_anchor;
-    if (!irregular && !result.chained && !lost && headers == 3 && offset == limit && !overflow) {
+    if (!irregular && !result.chained && !lost && !lost_page && headers == 3 && offset == limit && !overflow) {
         result.end = anchor + since_anchor;
     }
     vorbis_comment_clear(&comment);

@@ -16,10 +16,11 @@ struct reference_end {
 };
 
 // The count over the bytes up to `limit`, the end of the last page, which starts at `last_page`:
-// every page must be whole and verify, the stream's own pages be of version 0 and in order after
-// the first audio packet, packets continue across pages exactly when the flags say so, no stream
-// may begin after the first audio packet nor this one again after the headers, and the headers must
-// be ones libvorbis accepts.
+// bytes that are no page are passed over as libogg's sync passes them, but no page of the stream
+// may be lost among them; the stream's own pages must be of version 0 and in order after the first
+// audio packet, packets continue across pages exactly when the flags say so, no stream may begin
+// after the first audio packet nor this one again after the headers, and the headers must be ones
+// libvorbis accepts.
 reference_end reference(const std::string& bytes, std::uint32_t serial, long last_page, long limit);
 
 }  // namespace test

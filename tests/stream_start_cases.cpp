@@ -193,6 +193,12 @@ std::vector<start_case> stream_start_cases()
              packets_page(split(five_short()), fifty + five_more, 3) + filler(558, 9) +
              packets_page({short_block}, last_position, 4, 4),
          50 * rate, true, fifty + five_more + 128},
+        // More than a largest page of them in a row is a hole or bytes that were never Ogg: the
+        // read gives up there.
+        {"JunkLongerThanALargestPage",
+         headers() + packets_page(split(five_short()), fifty, 2) + std::string(70000, '\0') +
+             packets_page(split(five_short()), fifty + five_more, 3) + packets_page({short_block}, last_position, 4, 4),
+         50 * rate, true, unknown},
         // Where the page numbers skip among such bytes, a damaged page was lost, not one a cutter
         // left out: its samples are unknown.
         {"JunkWhereAPageIsLost",

@@ -24,38 +24,43 @@ packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::
 
 packet_reader::page_read packet_reader::read_page()
 {
+    // As libogg's sync, a page that would run past `limit`, whose bytes are not all there, ends the
+    // read; bytes that are plainly no page, or a page that fails its checksum, do not.
     attempted_ = 0;
     constexpr auto fixed = static_cast<std::streamsize>(lacing_offset);
+    if (position_ == limit_) {
+        return page_read::end;
+    }
     if (position_ + fixed > limit_ || stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed) {
-        return position_ == limit_ ? page_read::end : page_read::no_page;
+        return page_read::past_limit;
+    }
+    attempted_ = fixed;
+    if (!std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header_.begin())) {
+        return page_read::no_page;  // any version passes here: only the stream's own pages must be 0
     }
     const auto segments = static_cast<std::streamsize>(header_[segment_count_offset]);
-    attempted_ = fixed + segments;
-    if (stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
-        return page_read::no_page;
-    }
-    // Any version passes here: only the stream's own pages must be version 0.
     const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
-    const auto extent = std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header.begin())
-                            ? claimed_extent(header, limit_ - position_)
-                            : std::nullopt;
+    if (position_ + fixed + segments > limit_ ||
+        stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
+        return page_read::past_limit;
+    }
+    const auto extent = claimed_extent(header, limit_ - position_);
     if (!extent) {
-        return page_read::no_page;
+        return page_read::past_limit;
     }
     const std::uint32_t header_length = extent->header_length;
     const std::uint32_t body_length = extent->body_length;
     const auto length = static_cast<std::streamsize>(body_length);
+    attempted_ = extent->length();
     // The page that the backward scan verified, when its header reads as it did then, is taken
     // from the bytes verified, and not checked a second time.
     if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
         std::equal(header.begin(), header.end(), verified_page_.begin())) {
         page_body_ = verified_page_.data() + header_length;
-        attempted_ = extent->length();
-        return seek_to(stream_, position_ + attempted_) ? page_read::page : page_read::no_page;
+        return seek_to(stream_, position_ + attempted_) ? page_read::page : page_read::past_limit;
     }
-    attempted_ += length;
     if (!body_ || stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) != length) {
-        return page_read::no_page;
+        return page_read::past_limit;
     }
     page_body_ = body_.get();
     return position_ == verified_ || page_verifies(header, std::span(page_body_, body_length)) ? page_read::page
@@ -67,8 +72,13 @@ bool packet_reader::find_next_pattern()
     // Reads in blocks into the body buffer, whose page is no page; a pattern may straddle blocks.
     constexpr auto overlap = static_cast<std::int64_t>(capture_length) - 1;
     std::int64_t from = position_ + 1;
-    while (body_ && from + static_cast<std::int64_t>(lacing_offset) <= limit_ && from - run_from_ <= largest_page_length &&
-           resync_cost_ <= limit_ + largest_page_length) {
+    while (body_ && from + static_cast<std::int64_t>(lacing_offset) <= limit_) {
+        // The bytes passed over and those read for patterns that proved no page are bounded, so
+        // that bytes made to look like pages can't make the read slow.
+        if (resync_cost_ > limit_ + largest_page_length) {
+            gave_up_ = true;
+            return false;
+        }
         const auto wanted = static_cast<std::streamsize>(
             std::min<std::int64_t>(static_cast<std::int64_t>(max_body_length), limit_ - from));
         if (!seek_to(stream_, from)) {
@@ -78,6 +88,11 @@ bool packet_reader::find_next_pattern()
         const auto* begin = body_.get();
         const auto* found = std::search(begin, begin + got, capture_pattern.begin(), capture_pattern.end() - 1);
         resync_cost_ += found - begin;
+        // A run longer than a largest page is a hole, or bytes that were never Ogg.
+        if (from + (found - begin) - run_from_ > largest_page_length) {
+            gave_up_ = true;
+            return false;
+        }
         if (found != begin + got) {
             skipped_ += from + (found - begin) - position_;
             skipped_since_own_ = true;

@@ -21,8 +21,9 @@ namespace kestrune {
 // of a packet that the pages after the gap continue; gaps() counts them. The reader stops for good
 // at the first irregularity: bytes that are no verified page, a page that would run past `limit`,
 // or a continuation flag that disagrees with the packet in progress. With `resync`, bytes that are
-// no verified page are passed over instead, as libogg's sync does, up to the next verified page;
-// skipped() counts them, and a lost page of the stream shows as a gap. The page at `verified`,
+// no verified page, but for a page that would run past `limit`, are passed over instead, as
+// libogg's sync does, up to the next verified page; skipped() counts them, and a lost page of the
+// stream shows as a gap. The page at `verified`,
 // whose checksum is known to match, is not checked again; when `verified_page` holds its bytes, its
 // body is taken from there and not read again.
 class packet_reader {
@@ -68,21 +69,24 @@ public:
     // Whether a gap in the stream's page numbers came after such bytes: a page of it was lost
     // there, a damaged one, not one that a cutter left out.
     [[nodiscard]] bool lost_page() const { return lost_page_; }
+    // Whether passing over such bytes was given up: they ran on for more than a largest page, or
+    // cost more to pass over than the stream's bytes. libogg would read on; the end is unknown.
+    [[nodiscard]] bool gave_up() const { return gave_up_; }
     // Whether every page up to `limit` has been read, with nothing irregular met on the way.
     [[nodiscard]] bool finished() const { return !irregular_ && position_ == limit_ && segment_ == segments_; }
 
 private:
     // Moves to the stream's next page and verifies it; false when there is none to read.
     bool next_page();
-    enum class page_read : std::uint8_t { page, end, no_page };
+    // A verified page; `limit` reached; bytes that are no page; a page that would run past `limit`.
+    enum class page_read : std::uint8_t { page, end, no_page, past_limit };
     // Reads and verifies the page that begins at position_, where the stream stands, into header_
     // and page_body_, with its length in attempted_; after it the stream stands at the page's end.
     page_read read_page();
     // Moves position_ to the next capture pattern after it, below `limit`; false when there is
-    // none within a largest page of the end of the last page (a hole, or bytes that were never
-    // Ogg), or once the bytes passed over and those read for patterns that proved no page come to
-    // more than the stream holds and a largest page, so that bytes made to look like pages can't
-    // make the read slow.
+    // none. Gives up (gave_up) beyond a largest page from the end of the last page (a hole, or
+    // bytes that were never Ogg), or once the bytes passed over and those read for patterns that
+    // proved no page come to more than the stream holds and a largest page.
     bool find_next_pattern();
 
     std::streambuf& stream_;
@@ -104,7 +108,7 @@ private:
     std::size_t body_at_ = 0;                       // where the next segment starts in page_body_
     std::int64_t skipped_ = 0;
     std::int64_t resync_cost_ = 0;                  // bytes read to pass over what is no page
-    std::int64_t attempted_ = 0;                    // bytes the latest read_page read: a page's length
+    std::int64_t attempted_ = 0;                    // what the latest read_page looked at: a page's length
     std::int64_t run_from_ = 0;                     // where the bytes being passed over begin
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
@@ -114,6 +118,7 @@ private:
     bool own_seen_ = false;                         // a page of the stream has been read
     bool skipped_since_own_ = false;                // bytes were passed over since its latest page
     bool lost_page_ = false;
+    bool gave_up_ = false;
     bool first_begins_ = false;
     bool stopped_ = false;
     bool irregular_ = false;                        // stopped by something other than `limit`

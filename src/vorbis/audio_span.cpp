@@ -167,6 +167,7 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
             }
         }
     }
+    span.gave_up = packets.gave_up();
     // What the pages after the last packet hold counts too: a page lost there, or a stream begun.
     span.chained = packets.beginnings() != beginnings && (gaps_before_audio || packets.own_beginnings() != own_beginnings);
     if (span.chained || (gaps_before_audio && packets.gaps() != *gaps_before_audio)) {

@@ -19,6 +19,7 @@ struct audio_span {
     std::optional<std::uint64_t> end;    // the position after its last sample; nothing when unknown
     std::uint32_t long_block = 0;        // blocksize_1, in samples; 0 when the headers don't parse
     bool chained = false;                // a new link begins: the end is unknown
+    bool gave_up = false;                // bytes that are no page ran on too long to pass over
 };
 
 // Reads the stream `serial` forward from the start of the file, no further than `limit`, the end
@@ -37,8 +38,9 @@ struct audio_span {
 // The end is the position of the stream's last page with a position between 0 and 2^63 below the
 // last page, plus the samples of the packets completed after it up to the end of the last page;
 // from 0 when no such audio page exists. With `reach::end`, bytes that are no page are passed over
-// up to the next page, as libogg's sync does. The end is unknown when a page of the stream is lost
-// among them (its page numbers skip), when the pages up to the last page can't all be read in
+// up to the next page, as libogg's sync does, but for more than a largest page in a row or at a
+// cost beyond the stream's bytes (`gave_up`). The end is unknown then, when a page of the stream is
+// lost among them (its page numbers skip), when the pages up to the last page can't all be read in
 // order otherwise (a page that would run past `limit`, a gap anywhere from the first audio packet
 // up to and including the last page), when a new link begins (a chained file, `chained`), when a
 // packet's mode is not in the setup header, when the headers don't parse, or when the count would
