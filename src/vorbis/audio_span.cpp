@@ -85,6 +85,7 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
     std::vector<std::uint8_t> bytes;
     const auto headers = read_headers(packets, bytes);
     if (!headers) {
+        span.gave_up = packets.gave_up();
         return span;
     }
     // A stream begun between the headers and the first audio page makes readers measure from 0.
