@@ -46,7 +46,12 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
             break;
         }
         if (got < 0) {
-            skipped = true;  // bytes that are no verified page, which libogg passes over
+            // Bytes that are no verified page, which libogg passes over; but the first page must be one.
+            if (offset == 0) {
+                irregular = true;
+                break;
+            }
+            skipped = true;
             offset -= got;
             continue;
         }

@@ -114,7 +114,8 @@ bool packet_reader::next_page()
         stopped_ = true;
         run_from_ = position_;
         page_read got = read_page();
-        while (got == page_read::no_page && resync_) {
+        // The first page must be one: bytes before it are no Ogg stream's start.
+        while (got == page_read::no_page && resync_ && position_ > 0) {
             // What each look at bytes that proved no page read counts against the bytes of the stream.
             resync_cost_ += attempted_;
             if (!find_next_pattern()) {

@@ -21,8 +21,8 @@ namespace kestrune {
 // of a packet that the pages after the gap continue; gaps() counts them. The reader stops for good
 // at the first irregularity: bytes that are no verified page, a page that would run past `limit`,
 // or a continuation flag that disagrees with the packet in progress. With `resync`, bytes that are
-// no verified page, but for a page that would run past `limit`, are passed over instead, as
-// libogg's sync does, up to the next verified page; skipped() counts them, and a lost page of the
+// no verified page after the first page, but for a page that would run past `limit`, are passed
+// over instead, as libogg's sync does, up to the next verified page; skipped() counts them, and a lost page of the
 // stream shows as a gap. The page at `verified`,
 // whose checksum is known to match, is not checked again; when `verified_page` holds its bytes, its
 // body is taken from there and not read again.
