@@ -32,6 +32,7 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
     bool lost = false;
     bool skipped = false;      // bytes were passed over since the stream's latest page
     bool lost_page = false;    // a gap in the stream's page numbers came after such bytes
+    bool last_read = false;    // the last page was read as a page, not passed over
     std::optional<long> previous;
     std::uint64_t anchor = 0;
     std::uint64_t since_anchor = 0;
@@ -87,11 +88,17 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
             irregular = true;  // a version of the format other than 0
             break;
         }
+        // After a gap, a continued page goes on with a packet whose beginning is lost, which libogg
+        // drops up to its end, on this page or the next ones.
         const int segments = page.header[26];
+        if (after_gap) {
+            in_progress = continued;
+        }
         if (segments > 0) {
             in_progress = page.header[27 + segments - 1] == 255;
         }
         const bool last = at == last_page;
+        last_read = last_read || last;
         ogg_packet packet;
         for (int out; !lost && (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
             if (out < 0) {
@@ -132,7 +139,7 @@ reference_end reference(const std::string& bytes, std::uint32_t serial, long las
         result.long_block = vorbis_info_blocksize(&info, 1);
     }
     overflow = anchor > std::numeric_limits<std::uint64_t>::max() - since_anchor;
-    if (!irregular && !result.chained && !lost && !lost_page && headers == 3 && offset == limit && !overflow) {
+    if (!irregular && !result.chained && !lost && !lost_page && last_read && headers == 3 && offset == limit && !overflow) {
         result.end = anchor + since_anchor;
     }
     vorbis_comment_clear(&comment);
