@@ -395,26 +395,6 @@ TEST(SameFile, HandledOnceWhateverTheOrder)
     EXPECT_NE(result.output.find("\"files\":1,"), std::string::npos) << result.output;
 }
 
-// Standard output that calls `act` once a line ending in `after` has been written to it, as though
-// another program acted at that moment of the run.
-class acting_output : public std::stringbuf {
-public:
-    acting_output(std::string after, std::function<void()> act) : after_(std::move(after)), act_(std::move(act)) {}
-
-protected:
-    int sync() override
-    {
-        if (act_ && str().ends_with(after_)) {
-            std::exchange(act_, {})();
-        }
-        return 0;
-    }
-
-private:
-    std::string after_;
-    std::function<void()> act_;
-};
-
 #ifndef _WIN32
 // A file deleted during the run gives its number to the next new file, which is handled as the
 // new file it is, not passed over as the one deleted.
@@ -428,7 +408,7 @@ TEST(SameFile, ANewFileIsNeverTakenForADeletedOne)
         return ::stat(p.c_str(), &status) == 0 ? status.st_ino : 0;
     };
     const auto old_number = number(old_file);
-    acting_output out("Stored length agrees with the audio.\n", [&] {
+    test::acting_output out("Stored length agrees with the audio.\n", [&] {
         fs::remove(old_file);
         test::write_file(new_file, patched);
     });

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "cli/run.h"
 #include "print/text.h"
@@ -101,6 +102,24 @@ std::string build_page(const page_fields& fields)
     page += fields.body;
     put_le(page, 22, 4, fields.checksum ? *fields.checksum : bitwise_crc(page));
     return page;
+}
+
+std::string packets_page(const std::vector<std::string>& packets, std::uint64_t granule, std::uint32_t sequence,
+                         std::uint8_t flags, std::uint32_t serial)
+{
+    page_fields fields;
+    fields.granule = granule;
+    fields.sequence = sequence;
+    fields.flags = flags;
+    fields.serial = serial;
+    std::vector<std::uint8_t> lacing;
+    for (const auto& packet : packets) {
+        lacing.insert(lacing.end(), packet.size() / 255, 255);
+        lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
+        fields.body += packet;
+    }
+    fields.lacing = lacing;
+    return build_page(fields);
 }
 
 std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels)
@@ -343,6 +362,14 @@ std::string lines_of(const kestrune::file_report& report)
     std::ostringstream out;
     kestrune::print_text(report, out);
     return out.str();
+}
+
+int acting_output::sync()
+{
+    if (act_ && str().ends_with(after_)) {
+        std::exchange(act_, {})();
+    }
+    return 0;
 }
 
 run_result run_tool(const std::vector<std::filesystem::path>& arguments)

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,10 @@ struct page_fields {
 
 // The page's bytes: header, segment table and body.
 std::string build_page(const page_fields& fields);
+
+// A page of the usual serial holding whole packets, at `granule`.
+std::string packets_page(const std::vector<std::string>& packets, std::uint64_t granule, std::uint32_t sequence,
+                         std::uint8_t flags = 0, std::uint32_t serial = page_fields{}.serial);
 
 // A 30-byte Vorbis identification header.
 std::string vorbis_id_body(std::uint32_t sample_rate, std::uint8_t channels = 2);
@@ -135,6 +141,20 @@ struct run_result {
 
 // Runs the tool's whole run, as the program does, with the given arguments after the program name.
 run_result run_tool(const std::vector<std::filesystem::path>& arguments);
+
+// Standard output that calls `act` once, when what it holds ends in `after` as it is flushed: as
+// though another program acted at that moment of the run.
+class acting_output : public std::stringbuf {
+public:
+    acting_output(std::string after, std::function<void()> act) : after_(std::move(after)), act_(std::move(act)) {}
+
+protected:
+    int sync() override;
+
+private:
+    std::string after_;
+    std::function<void()> act_;
+};
 
 // The lines the tool prints for a file with this report.
 std::string lines_of(const kestrune::file_report& report);

@@ -15,25 +15,6 @@ constexpr std::uint64_t no_position = ~std::uint64_t{0};
 const std::string short_block("\x00", 1);
 const std::string long_block("\x02", 1);
 
-// A page holding whole packets, or with `lacing` given, any segments.
-std::string packets_page(const std::vector<std::string>& packets, std::uint64_t granule, std::uint32_t sequence,
-                         std::uint8_t flags = 0, std::uint32_t serial = page_fields{}.serial)
-{
-    page_fields fields;
-    fields.granule = granule;
-    fields.sequence = sequence;
-    fields.flags = flags;
-    fields.serial = serial;
-    std::vector<std::uint8_t> lacing;
-    for (const auto& packet : packets) {
-        lacing.insert(lacing.end(), packet.size() / 255, 255);
-        lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
-        fields.body += packet;
-    }
-    fields.lacing = lacing;
-    return build_page(fields);
-}
-
 // The first page and the comment and setup headers on a page of their own.
 std::string headers(const std::string& setup = vorbis_setup_body())
 {

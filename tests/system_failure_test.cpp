@@ -11,10 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ogg_builder.h"
@@ -74,28 +72,8 @@ ssize_t __wrap_pwrite64(int descriptor, const void* bytes, std::size_t count, of
 namespace {
 
 namespace fs = std::filesystem;
-using test::build_page;
-using test::page_fields;
 
 constexpr std::uint32_t rate = 44100;
-
-// A page of whole packets at `granule`.
-std::string page_of(const std::vector<std::string>& packets, std::uint64_t granule, std::uint32_t sequence,
-                    std::uint8_t flags = 0)
-{
-    page_fields fields;
-    fields.granule = granule;
-    fields.sequence = sequence;
-    fields.flags = flags;
-    std::vector<std::uint8_t> lacing;
-    for (const auto& packet : packets) {
-        lacing.insert(lacing.end(), packet.size() / 255, 255);
-        lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
-        fields.body += packet;
-    }
-    fields.lacing = lacing;
-    return build_page(fields);
-}
 
 // A stream of about 900 KB that starts at 50 s and ends at 300 s: a start of 0 taken by mistake
 // shows in the old length. Its first pages, its middle and its tail lie in different blocks.
@@ -104,14 +82,14 @@ std::string late_stream()
     const std::string short_block(1, '\0');
     std::uint64_t position = 50 * rate + 4 * 128;
     std::string file = test::first_page(rate) +
-                       page_of({test::vorbis_comment_body(), test::vorbis_setup_body()}, 0, 1) +
-                       page_of({short_block, short_block, short_block, short_block, short_block}, position, 2);
+                       test::packets_page({test::vorbis_comment_body(), test::vorbis_setup_body()}, 0, 1) +
+                       test::packets_page({short_block, short_block, short_block, short_block, short_block}, position, 2);
     std::uint32_t sequence = 3;
     for (int page = 0; page < 15; ++page) {
         position += 128;
-        file += page_of({short_block + test::filler(60000, static_cast<std::uint8_t>(page + 1))}, position, sequence++);
+        file += test::packets_page({short_block + test::filler(60000, static_cast<std::uint8_t>(page + 1))}, position, sequence++);
     }
-    return file + page_of({short_block}, 300 * rate, sequence, 4);
+    return file + test::packets_page({short_block}, 300 * rate, sequence, 4);
 }
 
 struct failure_case {
@@ -174,26 +152,6 @@ TEST(SystemFailure, EachStepRefusesTheFileWithTheSystemsReason)
     EXPECT_EQ(result.output, rate_line + old_length + "Ogg file patched with aproximate length of 105 seconds.\n");
 }
 
-// Standard output that calls `act` once what it holds ends in `after`, as though another program
-// acted at that moment of the run.
-class acting_output : public std::stringbuf {
-public:
-    acting_output(std::string after, std::function<void()> act) : after_(std::move(after)), act_(std::move(act)) {}
-
-protected:
-    int sync() override
-    {
-        if (act_ && str().ends_with(after_)) {
-            std::exchange(act_, {})();
-        }
-        return 0;
-    }
-
-private:
-    std::string after_;
-    std::function<void()> act_;
-};
-
 // A file renamed over between its reading and its writing is a changed file, as one written in
 // place is: the same line, cause and reason, and neither file is written.
 TEST(SystemFailure, AFileRenamedOverIsChanged)
@@ -206,7 +164,7 @@ TEST(SystemFailure, AFileRenamedOverIsChanged)
         test::write_file(path, contents);
         test::write_file(other, contents);
         // Once the lines before the write are out (JSON has none), the other file takes the name.
-        acting_output out(json ? "" : "Old song length:250 seconds.\n", [&] { fs::rename(other, path); });
+        test::acting_output out(json ? "" : "Old song length:250 seconds.\n", [&] { fs::rename(other, path); });
         std::ostream out_stream(&out);
         std::ostringstream err;
         std::vector<fs::path> arguments = {path};
