@@ -260,33 +260,17 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
     }
 }
 
-// Standard output that, when the tool first flushes it (right before the write, while the tool
-// would wait on a pager or a full pipe), lets another program change the file.
-class output_while_file_changes : public std::stringbuf {
-public:
-    explicit output_while_file_changes(std::function<void()> change) : change_(std::move(change)) {}
-
-protected:
-    int sync() override
-    {
-        if (change_) {
-            std::exchange(change_, nullptr)();
-        }
-        return 0;
-    }
-
-private:
-    std::function<void()> change_;
-};
-
 // A file changed between its reading and the write is left as the other program made it, in every
-// mode that writes: the page and the size are looked at again right before the write.
+// mode that writes: the page and the size are looked at again right before the write, and the
+// name must still lead to the file read. The change comes when the tool first flushes its output
+// (right before the write, while the tool would wait on a pager or a full pipe).
 TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
 {
     const auto page = patched.rfind(std::string("OggS\0", 5));
     struct change_case {
         const char* name;
         std::string after;  // what the other program leaves
+        bool renamed = false;  // a new file renamed over the old, as a tagger saves a copy
     };
     std::string rewritten = patched;
     rewritten.back() = static_cast<char>(rewritten.back() ^ 1);
@@ -295,11 +279,18 @@ TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
         {"grown", patched + std::string(100, 'x')},
         {"rewritten in place", rewritten},
         {"replaced by a shorter song", agreeing.substr(0, page)},
+        {"renamed over by the same bytes", patched, true},
     };
     for (const char* mode : {"--restore", "--"}) {
         for (const auto& c : cases) {
             const test::temp_file file(patched);
-            output_while_file_changes buffer([&] { test::write_file(file.path(), c.after); });
+            const std::filesystem::path copy = file.path().string() + ".new";
+            test::acting_output buffer("", [&] {
+                test::write_file(c.renamed ? copy : file.path(), c.after);
+                if (c.renamed) {
+                    std::filesystem::rename(copy, file.path());
+                }
+            });
             std::ostream out(&buffer);
             std::ostringstream err;
             const std::vector<std::filesystem::path> arguments{mode, file.path()};

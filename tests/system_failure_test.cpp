@@ -152,37 +152,4 @@ TEST(SystemFailure, EachStepRefusesTheFileWithTheSystemsReason)
     EXPECT_EQ(result.output, rate_line + old_length + "Ogg file patched with aproximate length of 105 seconds.\n");
 }
 
-// A file renamed over between its reading and its writing is a changed file, as one written in
-// place is: the same line, cause and reason, and neither file is written.
-TEST(SystemFailure, AFileRenamedOverIsChanged)
-{
-    const std::string contents = late_stream();
-    const test::temp_folder folder;
-    const auto path = folder.add("song.ogg", contents);
-    const auto other = folder.add("other.ogg", contents);
-    for (const bool json : {false, true}) {
-        test::write_file(path, contents);
-        test::write_file(other, contents);
-        // Once the lines before the write are out (JSON has none), the other file takes the name.
-        test::acting_output out(json ? "" : "Old song length:250 seconds.\n", [&] { fs::rename(other, path); });
-        std::ostream out_stream(&out);
-        std::ostringstream err;
-        std::vector<fs::path> arguments = {path};
-        if (json) {
-            arguments.insert(arguments.begin(), "--json");
-        }
-
-        const int status = kestrune::run(arguments, out_stream, err);
-
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(err.str(), "kestrune: " + path.string() + ": the file changed while it was read; nothing was written\n");
-        if (json) {
-            EXPECT_NE(out.str().find("\"cause\":\"changed\""), std::string::npos) << out.str();
-        } else {
-            EXPECT_TRUE(out.str().ends_with("Failed to write new last ogg header.\n")) << out.str();
-        }
-        EXPECT_EQ(test::read_file(path), contents);
-    }
-}
-
 }  // namespace
