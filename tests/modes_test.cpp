@@ -2,6 +2,7 @@
 // each refused file gets on standard error, and what they write.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -272,18 +273,19 @@ TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
         std::string after;  // what the other program leaves
         bool renamed = false;  // a new file renamed over the old, as a tagger saves a copy
     };
-    std::string rewritten = patched;
-    rewritten.back() = static_cast<char>(rewritten.back() ^ 1);
-    const change_case cases[] = {
-        {"truncated", patched.substr(0, page + 10)},
-        {"grown", patched + std::string(100, 'x')},
-        {"rewritten in place", rewritten},
-        {"replaced by a shorter song", agreeing.substr(0, page)},
-        {"renamed over by the same bytes", patched, true},
-    };
-    for (const char* mode : {"--restore", "--"}) {
+    // Restore writes into the patched file, the patch into the one that was never patched.
+    for (const auto& [mode, original] : {std::pair{"--restore", patched}, std::pair{"--", agreeing}}) {
+        std::string rewritten = original;
+        rewritten.back() = static_cast<char>(rewritten.back() ^ 1);
+        const change_case cases[] = {
+            {"truncated", original.substr(0, page + 10)},
+            {"grown", original + std::string(100, 'x')},
+            {"rewritten in place", rewritten},
+            {"replaced by a shorter song", agreeing.substr(0, page)},
+            {"renamed over by the same bytes", original, true},
+        };
         for (const auto& c : cases) {
-            const test::temp_file file(patched);
+            const test::temp_file file(original);
             const std::filesystem::path copy = file.path().string() + ".new";
             test::acting_output buffer("", [&] {
                 test::write_file(c.renamed ? copy : file.path(), c.after);
@@ -384,6 +386,25 @@ TEST(SameFile, HandledOnceWhateverTheOrder)
     const auto result = test::run_tool(json);
     EXPECT_NE(result.output.find("\"outcome\":\"same_file\""), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("\"files\":1,"), std::string::npos) << result.output;
+}
+
+// A patched file patched again is left untouched, its time too, so that backup and sync tools
+// copy nothing; its lines and status are those of a patch.
+TEST(Modes, PatchingAPatchedFileWritesNothing)
+{
+    const test::temp_file file(agreeing);
+    const auto first = test::run_tool({file.path()});
+    ASSERT_EQ(first.status, 0);
+    const std::string patched_once = file.contents();
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(file.path(), long_ago);
+
+    const auto again = test::run_tool({file.path()});
+
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.output, rate_line + "Old song length:105 seconds.\nOgg file patched with aproximate length of 105 seconds.\n");
+    EXPECT_EQ(file.contents(), patched_once);
+    EXPECT_EQ(fs::last_write_time(file.path()), long_ago);
 }
 
 #ifndef _WIN32

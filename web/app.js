@@ -93,7 +93,7 @@ async function runQueue() {
     });
     clearTimeout(timer);
     let written = null;
-    if (jobs.includes(job) && !outcome.stopped && outcome.patch && job.handle) {
+    if (jobs.includes(job) && !outcome.stopped && outcome.patch?.bytes.length > 0 && job.handle) {
       written = await writeInPlace(job, outcome.patch);
     }
     running = null;

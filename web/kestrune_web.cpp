@@ -137,8 +137,9 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
     if (report.result == kestrune::outcome::failed || report.result == kestrune::outcome::not_vorbis) {
         run->reason = kestrune::reason_of(report);
     }
+    // A page that held the position already was not written: the copy is the file as it is.
     if (report.result == kestrune::outcome::written) {
-        run->patch_offset = static_cast<double>(file.written_at);
+        run->patch_offset = static_cast<double>(std::max<std::int64_t>(file.written_at, 0));
         run->patch = std::move(file.written);
     }
     return run;

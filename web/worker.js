@@ -185,7 +185,8 @@ onmessage = async (event) => {
     const lines = tool.UTF8ToString(tool._kestrune_lines(run));
     const reason = tool.UTF8ToString(tool._kestrune_reason(run));
     let patch = null;
-    if (tool._kestrune_patch_length(run) > 0) {
+    // A file whose page held the position already gets no bytes to write: its copy is itself.
+    if (tool._kestrune_patch_offset(run) >= 0) {
       const at = tool._kestrune_patch_bytes(run);
       patch = {
         offset: tool._kestrune_patch_offset(run),

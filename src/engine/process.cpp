@@ -85,6 +85,12 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     if (!report.target) {
         return report;
     }
+    // A page that holds the position already is left as it is, and so is the file's time, so that
+    // backup and sync tools see no change: patching a patched file twice changes nothing.
+    if (*report.target == report.stored) {
+        report.result = outcome::written;
+        return report;
+    }
     // Everything known so far must have reached its reader before the file is touched: a run
     // whose report is lost changes nothing.
     if (ops.before_write && !ops.before_write(report)) {

@@ -24,7 +24,8 @@ enum class mode : std::uint8_t {
 // What became of one file.
 enum class outcome : std::uint8_t {
     failed,      // refused: `failure` says at which step; nothing was written, unless writing itself failed
-    written,     // the new position is written and the file closed: patched, or restored
+    written,     // the new position is in the file, written and the file closed, or there already:
+                 // patched, or restored
     agrees,      // the stored length agrees with the audio's (check)
     differs,     // it differs (check)
     unchanged,   // it agrees, and restore wrote nothing

@@ -548,6 +548,12 @@ test('in place, the files themselves become the command line\'s, in all three mo
       assert.equal(await item.locator('a[download]').count(), 0, 'nothing to download in place');
     }
     assert.equal(await page.isHidden('#download-all'), true);
+    if (mode === 'patch') {
+      // A file patched already holds the bytes to write: it is left untouched, and says so.
+      const said = (name) => page.locator(`[data-file="${name}"] .verdict`).textContent();
+      assert.match(await said('a.ogg'), /The file itself was changed\./);
+      assert.doesNotMatch(await said('b.ogg'), /The file itself was changed\./);
+    }
     if (mode === 'check') {
       // The file that differs is restored from its row, in place.
       await page.click('[data-file="b.ogg"] [data-action="restore"]');
