@@ -80,8 +80,8 @@ echo "-- the source archive alone: README's two commands in a fresh extract"
 mkdir "$work/source"
 tar -xzf "$release/kestrune-$version.tar.gz" -C "$work/source"
 (cd "$work/source/kestrune-$version" && test ! -e .git &&
-    { cmake -B build && cmake --build build --target demo; } >demo.log &&
+    { cmake -B build && cmake --build build -j 8 --target demo; } >demo.log &&
     tail -n 3 demo.log &&
-    { cmake -B build && cmake --build build && ctest --test-dir build --output-on-failure; } >test.log &&
+    { cmake -B build && cmake --build build -j 8 && ctest --test-dir build --output-on-failure; } >test.log &&
     tail -n 3 test.log) || { tail -n 40 "$work/source/kestrune-$version/"*.log; exit 1; }
 echo "-- the release in $release passes its checks"
