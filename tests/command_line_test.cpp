@@ -106,6 +106,10 @@ TEST(CommandLine, RefusedCommandLinesTouchNoFile)
         {{path, "-v"}, "kestrune: unknown option '-v'; did you mean '--version'?\n"},
         {{path, "-V"}, "kestrune: unknown option '-V'; did you mean '--version'?\n"},
         {{path, "-x"}, "kestrune: unknown option '-x'\n" + hint + "./-x\n"},
+        // Short options joined, as other tools take them, are no file's name.
+        {{"-rc", path}, "kestrune: unknown option '-rc'\nkestrune: options are given one at a time, such as -r --check\n"},
+        {{path, "-hr"}, "kestrune: unknown option '-hr'\nkestrune: options are given one at a time, such as -r --check\n"},
+        {{"-help", path}, "kestrune: unknown option '-help'; did you mean '--help'?\n"},
         {{"--re", path}, "kestrune: unknown option '--re'\n" + hint + "./--re\n"},
         {{"--dry-run", path}, "kestrune: unknown option '--dry-run'\n" + hint + "./--dry-run\n"},
         {{"-", path}, "kestrune: unknown option '-'\n" + hint + "./-\n"},

@@ -46,6 +46,20 @@ std::vector<std::string_view> spellings()
     return all;
 }
 
+// Whether `typed` joins short options, as other tools allow ("-rc"): '-', then two letters or more,
+// the first of them a short option's.
+bool short_options_together(const std::filesystem::path& typed)
+{
+    const auto& text = typed.native();
+    const auto letter = [](auto c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.size() < 3 || text[0] != '-' || !std::all_of(text.begin() + 1, text.end(), letter)) {
+        return false;
+    }
+    return std::any_of(options.begin(), options.end(), [&](const option_entry& entry) {
+        return entry.alias.size() == 2 && static_cast<char>(text[1]) == entry.alias[1];
+    });
+}
+
 // The one known option that `typed` is close to: the same but for case, within two edits, the
 // start of one long option, or --version for -v and -V. Empty when none is, or when two are equally close.
 std::string_view near_option(const std::filesystem::path& typed)
@@ -158,6 +172,7 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
                     command.what = request::unknown_option;
                     command.unknown = argument;
                     command.near = near_option(argument);
+                    command.short_options_together = short_options_together(argument);
                 }
                 continue;
             }

@@ -27,6 +27,7 @@ struct command_line {
     std::vector<std::filesystem::path> files;
     std::filesystem::path unknown;  // the first unknown option, for request::unknown_option
     std::string_view near;          // the one known option close to it, if any
+    bool short_options_together = false;  // it joins short options, such as "-rc"
     bool json = false;              // --json: JSON Lines on standard output instead of the lines
 };
 

@@ -37,10 +37,12 @@ int refuse_command_line(const command_line& command, std::ostream& err)
     switch (command.what) {
     case request::unknown_option:
         err << message::unknown_option << shown_name(command.unknown);
-        if (command.near.empty()) {
-            err << "'\n" << message::dash_file_hint << typed_name("./" / command.unknown) << '\n';
-        } else {
+        if (!command.near.empty()) {
             err << message::did_you_mean << command.near << "'?\n";
+        } else if (command.short_options_together) {
+            err << "'\n" << message::one_at_a_time;
+        } else {
+            err << "'\n" << message::dash_file_hint << typed_name("./" / command.unknown) << '\n';
         }
         break;
     case request::both_modes:

@@ -91,6 +91,8 @@ inline constexpr std::string_view unknown_option = "kestrune: unknown option '";
 inline constexpr std::string_view did_you_mean = "'; did you mean '";
 // Followed by "./NAME", quoted for the shell where it must be.
 inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name starts with '-' goes after -- or as ";
+// For short options joined in one argument, such as "-rc", which the tool does not take apart.
+inline constexpr std::string_view one_at_a_time = "kestrune: options are given one at a time, such as -r --check\n";
 inline constexpr std::string_view no_files = "kestrune: no file or folder given\n";
 inline constexpr std::string_view no_ogg_files = "no .ogg or .oga files in this folder";
 inline constexpr std::string_view use_recursive = " (use -r to search it)";
