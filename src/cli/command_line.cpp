@@ -123,6 +123,33 @@ std::string options_help()
     return text;
 }
 
+std::string synopsis()
+{
+    std::string files = "       kestrune";
+    std::string texts = "       kestrune";
+    std::string_view mode_before = " [";
+    std::string_view text_before = " ";
+    for (const auto& entry : options) {
+        if (entry.role == option_role::mode) {
+            files.append(mode_before).append(entry.name);
+            mode_before = " | ";
+        }
+    }
+    files.append("]");
+    for (const auto& entry : options) {
+        if (entry.role == option_role::switch_) {
+            files.append(" [").append(entry.alias.empty() ? entry.name : entry.alias).append("]");
+        }
+        for (const auto spelling : {entry.alias, entry.name}) {
+            if (entry.role == option_role::text && !spelling.empty()) {
+                texts.append(text_before).append(spelling);
+                text_before = " | ";
+            }
+        }
+    }
+    return files.append(" <file or folder>...\n").append(texts).append("\n");
+}
+
 command_line parse_command_line(std::span<const std::filesystem::path> arguments)
 {
     command_line command;

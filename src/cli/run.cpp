@@ -52,7 +52,7 @@ int refuse_command_line(const command_line& command, std::ostream& err)
         err << message::no_files;
         break;
     }
-    err << message::usage << message::synopsis << std::flush;
+    err << message::usage << synopsis() << std::flush;
     return 1;
 }
 
@@ -135,7 +135,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     case request::usage:
         return say(message::usage);
     case request::help:
-        return say(message::usage, message::synopsis,
+        return say(message::usage, synopsis(),
                    std::string(message::help).append(options_help()).append(message::help_end));
     case request::version:
         return say(message::version);

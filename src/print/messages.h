@@ -6,10 +6,6 @@
 namespace kestrune::message {
 
 inline constexpr std::string_view usage = "Usage Kestrune <filename.ogg>\n";
-// Under the usage line in --help, and with it on standard error when the command line is refused.
-inline constexpr std::string_view synopsis =
-    "       kestrune [--check | --restore] [-r] <file or folder>...\n"
-    "       kestrune -h | --help | --version\n";
 // Under the usage line in a console window of the tool's own, as a double-click opens.
 inline constexpr std::string_view drop_files = "Drop .ogg files onto kestrune.exe to patch them.\n";
 // After the usage lines for -h and --help, before the options.
