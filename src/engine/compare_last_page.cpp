@@ -9,6 +9,9 @@ void compare_last_page(std::streambuf& file, const last_page& page, const vorbis
 {
     const std::uint64_t stored = report.stored.value_or(0);
     const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end, page.bytes);
+    // The start is learnt whether or not the end is; beyond the lower of the two ends it is 0.
+    const std::uint64_t lower_end = span.end ? std::min(stored, *span.end) : stored;
+    report.start = span.start > lower_end ? 0 : span.start;
     if (span.chained) {
         report.why = failure::chained;
         return;
@@ -20,7 +23,6 @@ void compare_last_page(std::streambuf& file, const last_page& page, const vorbis
         return;
     }
     const std::uint64_t end = *span.end;
-    report.start = span.start > std::min(stored, end) ? 0 : span.start;
     report.audio_end = end;
 
     // An encoder ends the stream where its input ended, inside the last block: the stored end

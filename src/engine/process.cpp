@@ -78,7 +78,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     if (read_failed(failure::cannot_read_header)) {
         report.stored.reset();
         report.audio_end.reset();
-        report.start = 0;
+        report.start.reset();
         report.target.reset();
         return report;
     }

@@ -62,7 +62,7 @@ struct file_report {
     std::optional<std::uint32_t> sample_rate;  // from the identification header, never 0
     std::optional<std::int64_t> last_page_offset;
     std::optional<std::uint64_t> stored;       // the position the last page holds, six bytes of it
-    std::uint64_t start = 0;                   // the stream's start, from which lengths are measured
+    std::optional<std::uint64_t> start;        // the stream's start, from which lengths are measured
     std::optional<std::uint64_t> audio_end;    // where the audio ends, when check or restore judged it
     std::optional<std::uint64_t> target;       // the position to write; written when result is
 };

@@ -97,7 +97,7 @@ void put_seconds(std::ostream& out, std::uint64_t samples, std::uint32_t rate)
 void put_position(std::ostream& out, std::string_view name, std::uint64_t position, const file_report& report)
 {
     out << ",\"" << name << "\":{\"position\":" << position << ",\"seconds\":";
-    put_seconds(out, position - report.start, *report.sample_rate);
+    put_seconds(out, position - report.start.value_or(0), *report.sample_rate);
     out << '}';
 }
 
@@ -167,8 +167,9 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     if (report.last_page_offset) {
         out << ",\"last_page_offset\":" << *report.last_page_offset;
     }
-    if (report.stored && report.sample_rate) {
-        out << ",\"start\":" << report.start;
+    // The lengths are measured from the start: without it, none is given.
+    if (report.stored && report.sample_rate && report.start) {
+        out << ",\"start\":" << *report.start;
         put_position(out, "stored", *report.stored, report);
         if (report.audio_end) {
             put_position(out, "audio", *report.audio_end, report);

@@ -94,12 +94,13 @@ void print_text(const file_report& report, std::ostream& out, text_part which)
 {
     if (which != text_part::last && report.sample_rate) {
         const std::uint32_t rate = *report.sample_rate;
+        const std::uint64_t start = report.start.value_or(0);
         out << "Audio sample rate is " << rate << ".\n";
         if (report.how == mode::patch && report.stored) {
-            out << "Old song length:" << (*report.stored - report.start) / rate << " seconds.\n";
+            out << "Old song length:" << (*report.stored - start) / rate << " seconds.\n";
         } else if (report.stored && report.audio_end) {
-            out << message::stored_length << (*report.stored - report.start) / rate << message::seconds
-                << message::audio_length << (*report.audio_end - report.start) / rate << message::seconds;
+            out << message::stored_length << (*report.stored - start) / rate << message::seconds
+                << message::audio_length << (*report.audio_end - start) / rate << message::seconds;
         }
     }
     if (which != text_part::before_write) {

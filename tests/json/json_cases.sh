@@ -120,6 +120,10 @@ check chained 'one "$data/oggenc-chained-44100-22050.ogg"' "$(refused chained 'C
     $file.sample_rate == 44100 and ($file | has(\"audio\") | not)" --check song.ogg
 check unmeasured 'damaged "$data/oggenc-8000-mono-120s.ogg" 20000' "$(refused unmeasured 'Could not measure the audio length.')
     and $file.stored.position == 960000 and ($file | has(\"audio\") | not)" --check song.ogg
+# The start is learnt by the forward read even where the end is not, and the lengths count from it.
+check unmeasured_late_start 'damaged "$data/oggz-chop-8000-mono-from-10s.ogg" 8000' "$(refused unmeasured \
+    'Could not measure the audio length.') and $file.start == 65280 and
+    $file.stored.seconds == ($file.stored.position - 65280) / 8000" --check song.ogg
 
 # A walk: a file per line in the walk's order, a name that is no UTF-8 given as its bytes, another
 # codec passed over, the same file reached again through a hard link and a link, and the counts.
