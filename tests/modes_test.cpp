@@ -211,6 +211,11 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
         << result.output;
     EXPECT_EQ(result.output.find((root / "link.ogg").string() + again_line) != std::string::npos, links)
         << result.output;
+    // The link to a folder is not followed, and standard error says so.
+    EXPECT_EQ(result.errors.find("kestrune: " + (root / "A" / "loop").string() + ": a link to a folder, not followed\n") !=
+                  std::string::npos,
+              links)
+        << result.errors;
 
     // Without -r a folder is refused as before; a folder with no Ogg file says so, and fails nothing.
     EXPECT_EQ(test::run_tool({"--check", root}).output, "Could not open file.\n");

@@ -168,6 +168,14 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     // Handles one file, or reports an entry that a walk could not examine. In a walk, a file of
     // another codec is passed over: it is counted apart and leaves the status as it is.
     const auto handle = [&](const found_file& file, bool named, bool walked) {
+        // A link to a folder is not followed, as find and ripgrep don't without -L: it is said so.
+        if (file.link_to_folder) {
+            if (progress != nullptr) {
+                progress->clear();
+            }
+            err << message::program << shown_name(file.path) << message::folder_link_passed_over;
+            return true;
+        }
         if (progress != nullptr) {
             progress->files(done, found + listed);
         }

@@ -114,6 +114,9 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
             continue;
         }
         case entry_kind::link_to_folder:
+            if (!visit({shown, nullptr, {}, {}, true})) {
+                return;
+            }
             continue;
         case entry_kind::unknown:
             if (!visit({shown, nullptr, {}, entry.error})) {

@@ -19,13 +19,15 @@ struct found_file {
     const folder_handle* folder = nullptr;   // the open folder the file lies in, while it is visited
     std::filesystem::path name;              // the file's own name in that folder
     std::error_code error;                   // why the entry could not be examined (folder is null)
+    bool link_to_folder = false;             // a link to a folder, passed over (folder is null)
 };
 
 // Walks the open folder `top`, shown as `path`, depth first, each folder's entries in name order
 // (the bytes of the names), its subfolders among them. Calls `visit` for each entry that is_ogg_name
 // and is no folder, and for each entry that can't be examined: a folder that can't be opened or
 // read, or that is no longer the one listed. Folders are entered only through their parent's
-// handle, never through a link; a link to a folder is passed over, one to a file is visited.
+// handle, never through a link; a link to a folder is visited as such and not entered, one to a
+// file is visited as the file.
 // `visit` returns false to end the walk. `listed` counts the Ogg names seen so far. Holds at most
 // folder_handle::max_held() folders open; costs time and memory linear in the entries and the depth.
 void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,

@@ -91,6 +91,8 @@ inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name 
 inline constexpr std::string_view one_at_a_time = "kestrune: options are given one at a time, such as -r --check\n";
 inline constexpr std::string_view no_files = "kestrune: no file or folder given\n";
 inline constexpr std::string_view no_ogg_files = "no .ogg or .oga files in this folder";
+// After "kestrune: PATH" for a link to a folder that a walk meets and does not follow.
+inline constexpr std::string_view folder_link_passed_over = ": a link to a folder, not followed\n";
 inline constexpr std::string_view use_recursive = " (use -r to search it)";
 // What the first page holds when it begins a stream of another codec.
 inline constexpr std::string_view opus_file = "an Ogg Opus file, not Vorbis";
