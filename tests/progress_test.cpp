@@ -72,6 +72,24 @@ TEST(Progress, ShowsFilesAndBytesOnlyAfterItsDelayAndErasesItself)
     EXPECT_EQ(screen(terminal.str()), "");
 }
 
+// On a narrow terminal the line is cut short of its last column, so that it never wraps and leaves
+// a row behind when erased; on one too narrow to say anything it is not shown.
+TEST(Progress, FitsTheTerminalsWidth)
+{
+    std::size_t columns = 24;
+    std::ostringstream terminal;
+    kestrune::progress_meter meter(terminal, 0ms, stepping(200ms), true, [&] { return columns; });
+    meter.files(2, 3);
+    meter.bytes(5 << 20, 8 << 20);
+    EXPECT_EQ(screen(terminal.str()), "kestrune: 2 of 3 files");
+    columns = 19;
+    meter.bytes(6 << 20, 8 << 20);
+    EXPECT_EQ(screen(terminal.str()), "") << "erased, and not drawn again";
+    columns = 0;  // unknown: the whole line
+    meter.bytes(7 << 20, 8 << 20);
+    EXPECT_EQ(screen(terminal.str()), "kestrune: 2 of 3 files done, 7 MiB of 8 MiB read");
+}
+
 // Over a whole run, standard error holds the refused file's line and nothing else once the progress
 // is erased; standard output is untouched by it.
 TEST(Progress, LeavesNoTraceAmongTheLines)

@@ -9,6 +9,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,13 +21,21 @@ namespace {
 constexpr std::chrono::milliseconds redraw_every{100};
 // A file's bytes are shown from this size up: a smaller one is read in a moment.
 constexpr std::int64_t large_file = std::int64_t{4} << 20;
+// Fewer columns than this leave no room to say anything: the line is not shown.
+constexpr std::size_t fewest_columns = 20;
 
 std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
 
-progress_meter::progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now, bool shares_output)
-    : terminal_(terminal), now_(std::move(now)), start_(now_()), delay_(delay), shares_output_(shares_output)
+progress_meter::progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now, bool shares_output,
+                               columns width)
+    : terminal_(terminal),
+      now_(std::move(now)),
+      columns_(std::move(width)),
+      start_(now_()),
+      delay_(delay),
+      shares_output_(shares_output)
 {
 }
 
@@ -71,11 +80,34 @@ void progress_meter::show()
     if (found_ <= 1 && !large) {
         return;
     }
+    // A line as wide as the terminal would wrap; one cut to almost nothing says nothing.
+    const std::size_t columns = columns_ ? columns_() : 0;
+    if (columns != 0) {
+        if (columns < fewest_columns) {
+            clear();
+            return;
+        }
+        line.resize(std::min(line.size(), columns - 1));
+    }
     const std::size_t width = line.size();
     line.append(width_ > width ? width_ - width : 0, ' ');
     terminal_ << '\r' << line << std::flush;
     width_ = width;
     shown_at_ = now;
+}
+
+std::size_t error_terminal_columns()
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::max(0, info.srWindow.Right - info.srWindow.Left + 1));
+#else
+    struct winsize size {};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+#endif
 }
 
 bool error_is_terminal()

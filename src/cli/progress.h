@@ -14,14 +14,20 @@
 
 namespace kestrune {
 
+// The terminal's width in columns, as it is now; 0 when it can't be told.
+std::size_t error_terminal_columns();
+
 class progress_meter {
 public:
     using clock = std::function<std::chrono::steady_clock::time_point()>;
+    using columns = std::function<std::size_t()>;
 
     // Shows on `terminal` once `delay` has passed since it was made, by `now`. `shares_output`:
     // standard output goes to the same terminal, so the line is erased before each of its lines.
+    // The line is cut to the terminal's `width` less one column, so that it never wraps onto a
+    // second row that erasing would leave behind, and is not shown where too little of it fits.
     progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now = std::chrono::steady_clock::now,
-                   bool shares_output = true);
+                   bool shares_output = true, columns width = error_terminal_columns);
 
     // The run has done `done` files of the `found` it knows of.
     void files(std::size_t done, std::size_t found);
@@ -42,6 +48,7 @@ private:
 
     std::ostream& terminal_;
     clock now_;
+    columns columns_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds delay_;
     bool shares_output_;
