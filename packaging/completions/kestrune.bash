@@ -10,7 +10,8 @@ _kestrune() {
     elif declare -F _filedir >/dev/null; then
         _filedir '@(ogg|oga)'
     else
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[oO][gG][gGaA]' -- "$cur")
     fi
 }
 complete -F _kestrune kestrune

@@ -1,5 +1,11 @@
 # fish completion for kestrune, made from its table of options. Installed in
 # share/fish/vendor_completions.d, fish loads it on demand.
+function __kestrune_files
+    set -l token (commandline -ct)
+    set -l files (complete -C "__fish_command_without_completions $token")
+    string match -ri -- '^[^\t]*(?:/|\.og[ga])(?:\t.*)?$' $files
+end
+complete -c kestrune -f -a '(__kestrune_files)'
 complete -c kestrune -l check -d 'compare each file\'s stored length with its audio; write nothing'
 complete -c kestrune -l restore -d 'write the audio\'s own length back where the stored one differs'
 complete -c kestrune -s r -l recursive -d 'handle the .ogg and .oga files in the folders given, and below, in any mode'

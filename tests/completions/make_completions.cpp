@@ -52,7 +52,7 @@ std::string replaced(std::string_view text, char from, std::string_view to)
 }
 
 // bash: every spelling after '-', else folders and .ogg and .oga files (_filedir, where
-// bash-completion is loaded); after "--" only files.
+// bash-completion is loaded, else compgen's, quoted as file names); after "--" only files.
 std::string bash()
 {
     std::string all;
@@ -75,7 +75,8 @@ std::string bash()
            "    elif declare -F _filedir >/dev/null; then\n"
            "        _filedir '@(ogg|oga)'\n"
            "    else\n"
-           "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+           "        compopt -o filenames 2>/dev/null\n"
+           "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; compgen -f -X '!*.[oO][gG][gGaA]' -- \"$cur\")\n"
            "    fi\n"
            "}\n"
            "complete -F _kestrune kestrune\n"});
@@ -111,11 +112,18 @@ std::string zsh()
     return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga)(-.)\"'\n");
 }
 
-// fish: a `complete` line for each option with its words; fish completes files by itself.
+// fish: a `complete` line for each option with its words, then folders and .ogg and .oga files in
+// any case, of what fish itself would complete.
 std::string fish()
 {
     std::string text = "# fish completion for kestrune, made from its table of options. Installed in\n"
-                       "# share/fish/vendor_completions.d, fish loads it on demand.\n";
+                       "# share/fish/vendor_completions.d, fish loads it on demand.\n"
+                       "function __kestrune_files\n"
+                       "    set -l token (commandline -ct)\n"
+                       "    set -l files (complete -C \"__fish_command_without_completions $token\")\n"
+                       "    string match -ri -- '^[^\\t]*(?:/|\\.og[ga])(?:\\t.*)?$' $files\n"
+                       "end\n"
+                       "complete -c kestrune -f -a '(__kestrune_files)'\n";
     for (const auto& entry : options) {
         if (entry.id == option_id::end) {
             continue;

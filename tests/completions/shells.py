@@ -21,7 +21,7 @@ tool, completions, work = (os.path.abspath(argument) for argument in sys.argv[1:
 emulator = sys.argv[4:]
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(os.path.join(work, "music"))
-for name in ("song.ogg", "notes.txt"):
+for name in ("song.ogg", "notes.txt", "my song.ogg"):
     open(os.path.join(work, name), "w").close()
 failures = []
 ran = []
@@ -53,24 +53,31 @@ ask kestrune -- --
 
 if shutil.which("fish"):
     ran.append("fish")
-    for typed, wanted in (("kestrune --che", "--check"), ("kestrune -r mu", "music/"), ("kestrune --js", "--json")):
+    # Folders and Ogg files, as bash and zsh offer: not notes.txt.
+    for typed, wanted in (("kestrune --che", ["--check"]), ("kestrune -r mu", ["music/"]), ("kestrune --js", ["--json"]),
+                          ("kestrune ", ["music/", "my song.ogg", "song.ogg"])):
         run = subprocess.run(["fish", "--no-config", "-c", f"source {completions}/kestrune.fish; complete -C '{typed}'"],
                              cwd=work, capture_output=True, text=True)
-        expect("fish", typed, [line.split("\t")[0] for line in run.stdout.splitlines()], [wanted])
+        expect("fish", typed, [line.split("\t")[0] for line in run.stdout.splitlines()], wanted)
 
 
-def zsh_line_after_tab(typed):
-    """What zsh's line holds once `typed` and a tab are typed at its prompt, with the completion
-    loaded from its folder by compinit."""
+def line_after_tab(shell, typed):
+    """What the line of `shell` ("zsh", or "bash" without bash-completion) holds once `typed` and a
+    tab are typed at its prompt, with the completion loaded as each shell loads it."""
     primary, secondary = pty.openpty()
-    buffer_file = os.path.join(work, "zsh-buffer")
+    buffer_file = os.path.join(work, f"{shell}-buffer")
     if os.path.exists(buffer_file):
         os.remove(buffer_file)
-    zsh = subprocess.Popen(["zsh", "-f", "-i"], stdin=secondary, stdout=secondary, stderr=secondary, cwd=work,
-                           env={"PATH": os.environ["PATH"], "HOME": work, "TERM": "dumb"})
+    command = ["zsh", "-f", "-i"] if shell == "zsh" else ["bash", "--norc", "--noprofile", "-i"]
+    process = subprocess.Popen(command, stdin=secondary, stdout=secondary, stderr=secondary, cwd=work,
+                               env={"PATH": os.environ["PATH"], "HOME": work, "TERM": "dumb"})
     os.close(secondary)
-    setup = (f"fpath=({completions} $fpath); autoload -Uz compinit; compinit -u -D; "
-             f"show() {{ print -rn -- \"$BUFFER\" > {buffer_file}; }}; zle -N show; bindkey '^X' show\n")
+    if shell == "zsh":
+        setup = (f"fpath=({completions} $fpath); autoload -Uz compinit; compinit -u -D; "
+                 f"show() {{ print -rn -- \"$BUFFER\" > {buffer_file}; }}; zle -N show; bindkey '^X' show\n")
+    else:
+        setup = (f"source {completions}/kestrune.bash; "
+                 f"bind -x '\"\\C-x\": printf %s \"$READLINE_LINE\" > {buffer_file}'\n")
 
     def type_in(text):
         os.write(primary, text.encode())
@@ -86,7 +93,7 @@ def zsh_line_after_tab(typed):
     type_in(typed + "\t")
     type_in("\x18")
     type_in("\x15exit\n")
-    zsh.wait(timeout=10)
+    process.wait(timeout=10)
     os.close(primary)
     with open(buffer_file) as f:
         return f.read()
@@ -94,8 +101,13 @@ def zsh_line_after_tab(typed):
 
 if shutil.which("zsh"):
     ran.append("zsh")
-    expect("zsh", "--che", zsh_line_after_tab("kestrune --che"), "kestrune --check ")
-    expect("zsh", "-r mu", zsh_line_after_tab("kestrune -r mu"), "kestrune -r music/")
+    expect("zsh", "--che", line_after_tab("zsh", "kestrune --che"), "kestrune --check ")
+    expect("zsh", "-r mu", line_after_tab("zsh", "kestrune -r mu"), "kestrune -r music/")
+
+# bash without bash-completion: a name with a space goes in quoted, as one argument.
+if shutil.which("bash"):
+    ran.append("bash without bash-completion")
+    expect("bash", "my", line_after_tab("bash", "kestrune my"), "kestrune my\\ song.ogg ")
 
 # PowerShell: the options it offers are --help's, every spelling once.
 help_text = subprocess.run([*emulator, tool, "--help"], capture_output=True, text=True).stdout
