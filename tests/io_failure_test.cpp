@@ -196,8 +196,9 @@ private:
     std::size_t room_;
 };
 
-// Lines that can't be written before the patch stop it; a lost success line fails the run, though
-// the file is patched by then. Either way standard error says so, once.
+// Lines that can't be written before the patch stop it, and so does the JSON object that announces
+// the write; a lost success line, or the file's JSON object, fails the run, though the file is
+// patched by then. Either way standard error says so, once.
 TEST(OutputFailure, StopsBeforeThePatchOrFailsTheRun)
 {
     const std::string rate_line = "Audio sample rate is 44100.\n";
@@ -208,20 +209,39 @@ TEST(OutputFailure, StopsBeforeThePatchOrFailsTheRun)
         int status;
         bool patched;
     };
-    for (const auto& c : {output_case{0, 1, false}, output_case{rate_line.size() - 1, 1, false},
-                          output_case{rate_line.size() + 3, 1, false},
-                          output_case{rate_line.size() + length_line.size(), 1, true},
-                          output_case{1000, 0, true}}) {
+    // With --json, the object that announces the write is what must get out first: its length is
+    // found by a run on the same path.
+    const auto write_object = [&](const std::filesystem::path& path) {
+        const std::size_t length = test::run_tool({"--json", path}).output.find('\n') + 1;
+        test::write_file(path, contents);
+        return length;
+    };
+    struct json_case {
+        bool json;
+        output_case expected;
+    };
+    for (const auto& [json, c] :
+         {json_case{false, {0, 1, false}}, json_case{false, {rate_line.size() - 1, 1, false}},
+          json_case{false, {rate_line.size() + 3, 1, false}},
+          json_case{false, {rate_line.size() + length_line.size(), 1, true}}, json_case{false, {1000, 0, true}},
+          json_case{true, {0, 1, false}}, json_case{true, {1, 1, false}}, json_case{true, {2, 1, true}},
+          json_case{true, {10000, 0, true}}}) {
         const test::temp_file file(contents);
-        full_output buffer(c.room);
+        // For --json, rooms 1 and 2 stand for the object that announces the write less one byte, and whole.
+        const std::size_t room =
+            json && (c.room == 1 || c.room == 2) ? write_object(file.path()) - 2 + c.room : c.room;
+        full_output buffer(room);
         std::ostream out(&buffer);
         std::ostringstream err;
-        const std::vector<std::filesystem::path> arguments{file.path()};
+        std::vector<std::filesystem::path> arguments{file.path()};
+        if (json) {
+            arguments.insert(arguments.begin(), "--json");
+        }
 
-        EXPECT_EQ(kestrune::run(arguments, out, err), c.status) << c.room;
-        EXPECT_EQ(err.str(), c.status == 0 ? "" : "kestrune: could not write to standard output.\n") << c.room;
-        EXPECT_EQ(file.contents() != contents, c.patched) << c.room;
-        EXPECT_EQ(test::invariant_violation(contents, file.contents(), c.patched ? 0 : 1), std::nullopt) << c.room;
+        EXPECT_EQ(kestrune::run(arguments, out, err), c.status) << room << (json ? " json" : "");
+        EXPECT_EQ(err.str(), c.status == 0 ? "" : "kestrune: could not write to standard output.\n") << room;
+        EXPECT_EQ(file.contents() != contents, c.patched) << room << (json ? " json" : "");
+        EXPECT_EQ(test::invariant_violation(contents, file.contents(), c.patched ? 0 : 1), std::nullopt) << room;
     }
 }
 

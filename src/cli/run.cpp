@@ -209,13 +209,16 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         if (named && !command.json) {
             out << shown_name(file.path) << ":\n";
         }
-        // The lines known before the write reach standard output first: a file whose lines are
-        // lost is not written. JSON's one object comes once the file is done.
+        // The lines known before the write reach standard output first, or with --json an object
+        // that announces the write: a file whose lines are lost is not written. JSON's object for
+        // the file comes once it is done.
         bool told = false;
         file_ops ops;
         ops.before_write = [&](const file_report& so_far) {
             told = true;
-            if (!command.json) {
+            if (command.json) {
+                print_json_write(so_far, file.path, out);
+            } else {
                 print_text(so_far, out, text_part::before_write);
             }
             return static_cast<bool>(out.flush());

@@ -181,6 +181,20 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     out << "}\n";
 }
 
+void print_json_write(const file_report& report, const std::filesystem::path& path, std::ostream& out)
+{
+    out << "{\"type\":\"write\",\"path\":";
+    put_path(out, path);
+    out << ",\"mode\":\"" << mode_name(report.how) << '"';
+    if (report.last_page_offset) {
+        out << ",\"last_page_offset\":" << *report.last_page_offset;
+    }
+    if (report.target) {
+        out << ",\"position\":" << *report.target;
+    }
+    out << "}\n";
+}
+
 void print_json_same_file(const std::filesystem::path& path, const std::filesystem::path& first, mode how,
                           std::ostream& out)
 {

@@ -117,7 +117,9 @@ kestrune_cli_case(unicode_name 0 "${rate_line};Old song length:3 seconds.;${patc
     EXPECTED_FILE ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)
 # The same with --json: the name is the object's path, as text (on Windows, from UTF-16).
 kestrune_cli_case(json_unicode_name 0
-    "{\"type\":\"file\",\"path\":{\"text\":\"Şarkı_音楽_🎵.ogg\"},\"mode\":\"patch\",\"outcome\":\"patched\",\
+    "{\"type\":\"write\",\"path\":{\"text\":\"Şarkı_音楽_🎵.ogg\"},\"mode\":\"patch\",\"last_page_offset\":8151,\
+\"position\":4630500};\
+{\"type\":\"file\",\"path\":{\"text\":\"Şarkı_音楽_🎵.ogg\"},\"mode\":\"patch\",\"outcome\":\"patched\",\
 \"sample_rate\":44100,\"last_page_offset\":8151,\"start\":0,\"stored\":{\"position\":132300,\"seconds\":3},\
 \"written\":{\"position\":4630500,\"seconds\":105}};\
 {\"type\":\"summary\",\"mode\":\"patch\",\"files\":1,\"patched\":1,\"restored\":0,\"agrees\":0,\"differs\":0,\

@@ -81,30 +81,34 @@ check() {
 }
 
 # The first file's object, and positions as libogg and libvorbisfile read them.
-file='$lines[0]'
+file='([$lines[] | select(.type == "file")][0])'
 same_page="$file.sample_rate == \$ref.sample_rate and $file.last_page_offset == \$ref.last_page_offset and
     $file.stored.position == \$ref.stored and $file.start == \$ref.start"
 close='(. < 1e-9 and . > -1e-9)'
 
 check patched 'one "$sample"' "$file.outcome == \"patched\" and $same_page and
     ($file.stored.seconds - \$ref.seconds | $close) and
-    $file.written == {position: \$after.stored, seconds: 105} and \$after.seconds == 105" song.ogg
+    $file.written == {position: \$after.stored, seconds: 105} and \$after.seconds == 105 and
+    \$lines[0] == {type: \"write\", path: {text: \"song.ogg\"}, mode: \"patch\",
+        last_page_offset: \$ref.last_page_offset, position: \$after.stored} and (\$lines | length) == 3" song.ogg
 check patched_from_a_later_start 'one "$data/oggz-chop-8000-mono-from-10s.ogg"' "$file.outcome == \"patched\" and
     $same_page and $file.start > 0 and $file.written.position == \$after.stored and \$after.seconds == 105" song.ogg
 check agrees 'one "$sample"' "$file.outcome == \"agrees\" and $same_page and
-    $file.audio.position == \$ref.audio and \$lines[1].agrees == 1" --check song.ogg
+    $file.audio.position == \$ref.audio and \$lines[-1].agrees == 1" --check song.ogg
 check differs 'patched "$sample"' "$file.outcome == \"differs\" and $same_page and $file.stored.seconds == 105 and
-    $file.audio.position == \$ref.audio and \$lines[1].differs == 1" --check song.ogg
+    $file.audio.position == \$ref.audio and \$lines[-1].differs == 1" --check song.ogg
 check restored 'patched "$sample"' "$file.outcome == \"restored\" and $same_page and
     $file.written.position == \$ref.audio and \$after.stored == \$ref.audio and
+    \$lines[0].type == \"write\" and \$lines[0].position == \$ref.audio and
     ($file.written.seconds - \$after.seconds | $close)" --restore song.ogg
 check unchanged 'one "$data/vlc-44100-stereo-4s.ogg"' "$file.outcome == \"unchanged\" and $same_page and
-    $file.start == 83 and ($file | has(\"written\") | not) and \$after == \$ref" --restore song.ogg
+    $file.start == 83 and ($file | has(\"written\") | not) and \$after == \$ref and
+    ([\$lines[] | select(.type == \"write\")] | length) == 0" --restore song.ogg
 
 # Each kind of refusal: its cause, its line, the system's reason where there is one.
 refused() {  # refused CAUSE MESSAGE: the jq check for a refusal
     echo "$file.outcome == \"refused\" and $file.refusal.cause == \"$1\" and $file.refusal.message == \"$2\" and
-        \$lines[1].refused == 1"
+        \$lines[-1].refused == 1"
 }
 check missing ':' "$(refused cannot_open 'Could not open file.') and ($file.refusal.error | length > 0)" gone.ogg
 check folder_without_r 'mkdir songs' "$(refused cannot_open 'Could not open file.') and
@@ -133,7 +137,9 @@ check walk 'walk' "[\$lines[] | select(.type == \"file\") | .path.text // \"byte
         [\"agrees\", \"differs\", \"same_file\", \"same_file\", \"agrees\", \"not_vorbis\"] and
     [\$lines[] | select(.outcome == \"same_file\") | .same_as] == [{text: \"songs/a.ogg\"}, {text: \"songs/a.ogg\"}] and
     (\$lines[-1] | .files == 4 and .agrees == 2 and .differs == 1 and .not_vorbis == 1 and .refused == 0)" --check -r songs
-check walk_patch 'walk' "\$lines[-1] | .mode == \"patch\" and .files == 4 and .patched == 3 and .not_vorbis == 1" -r songs
+# The file patched already is patched again without a write, and announces none.
+check walk_patch 'walk' "(\$lines[-1] | .mode == \"patch\" and .files == 4 and .patched == 3 and .not_vorbis == 1) and
+    [\$lines[] | select(.type == \"write\") | .path.text // \"bytes\"] == [\"songs/a.ogg\", \"bytes\"]" -r songs
 
 # The bytes of a name that is no UTF-8 come back exactly.
 name_bytes=$(jq -r 'select(.path.bytes) | .path.bytes' "$work/walk/json/out.jsonl" | base64 -d | od -An -tx1 | tr -d ' \n')
