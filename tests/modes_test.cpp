@@ -47,11 +47,15 @@ const std::string agreeing = stream_ending_at(audio_end - 100);
 // As the patch leaves it.
 const std::string patched = stream_ending_at(105 * 44100);
 
-std::string lengths(unsigned stored, unsigned audio)
+// Check's two lines of lengths, in seconds to the millisecond, rounded down.
+std::string lengths(std::string_view stored, std::string_view audio)
 {
-    return rate_line + "Stored length:" + std::to_string(stored) + " seconds.\nAudio length:" + std::to_string(audio) +
+    return rate_line + "Stored length:" + std::string(stored) + " seconds.\nAudio length:" + std::string(audio) +
            " seconds.\n";
 }
+// The agreeing file's (1052 and 1152 samples at 44.1 kHz), and the patched one's.
+const std::string agreeing_lengths = lengths("0.023", "0.026");
+const std::string patched_lengths = lengths("105.000", "0.026");
 
 using test::temp_folder;
 
@@ -63,13 +67,15 @@ TEST(CheckMode, SaysWhetherTheStoredLengthAgreesAndWritesNothing)
         int status;
         std::string output;
     } cases[] = {
-        {"trimmed by the encoder", agreeing, 0, lengths(0, 0) + "Stored length agrees with the audio.\n"},
-        {"exactly the audio's end", stream_ending_at(audio_end), 0, lengths(0, 0) + "Stored length agrees with the audio.\n"},
-        {"patched", patched, 2, lengths(105, 0) + "Stored length differs from the audio.\n"},
-        {"past the audio's end", stream_ending_at(audio_end + 1), 2, lengths(0, 0) + "Stored length differs from the audio.\n"},
+        {"trimmed by the encoder", agreeing, 0, agreeing_lengths + "Stored length agrees with the audio.\n"},
+        {"exactly the audio's end", stream_ending_at(audio_end), 0,
+         lengths("0.026", "0.026") + "Stored length agrees with the audio.\n"},
+        {"patched", patched, 2, patched_lengths + "Stored length differs from the audio.\n"},
+        {"past the audio's end", stream_ending_at(audio_end + 1), 2,
+         lengths("0.026", "0.026") + "Stored length differs from the audio.\n"},
         // Starting at 3 s and ending 1152 samples later: a start beyond the stored end counts as 0.
         {"more than a long block short", stream_ending_at(3 * 44100 + audio_end - 2049, 1), 2,
-         lengths(2, 3) + "Stored length differs from the audio.\n"},
+         lengths("2.979", "3.026") + "Stored length differs from the audio.\n"},
         {"a page damaged on the way", [] {
              std::string file = agreeing;
              file[file.rfind(std::string("OggS\0", 5)) - 1] ^= 0x10;  // the body of the page below the last
@@ -90,13 +96,13 @@ TEST(RestoreMode, WritesTheAudioEndOnlyWhereTheStoredOneDiffers)
     const test::temp_file restored(patched);
     const auto result = test::run_tool({"--restore", restored.path()});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, lengths(105, 0) + "Ogg file restored to the length of its audio.\n");
+    EXPECT_EQ(result.output, patched_lengths + "Ogg file restored to the length of its audio.\n");
     test::expect_patched_page(patched, restored.contents(), patched.rfind(std::string("OggS\0", 5)), audio_end);
 
     const test::temp_file unchanged(agreeing);
     const auto again = test::run_tool({"--restore", unchanged.path()});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.output, lengths(0, 0) + "Ogg file unchanged: its stored length agrees with the audio.\n");
+    EXPECT_EQ(again.output, agreeing_lengths + "Ogg file unchanged: its stored length agrees with the audio.\n");
     EXPECT_EQ(unchanged.contents(), agreeing);
 }
 
@@ -111,8 +117,8 @@ TEST(Modes, SeveralFilesEndWithACount)
 
     const auto two = test::run_tool({"--check", agrees.path(), differs.path()});
     EXPECT_EQ(two.status, 2);
-    EXPECT_EQ(two.output, name(agrees) + lengths(0, 0) + "Stored length agrees with the audio.\n" + name(differs) +
-                              lengths(105, 0) + "Stored length differs from the audio.\n2 files: 1 agree, 1 differ.\n");
+    EXPECT_EQ(two.output, name(agrees) + agreeing_lengths + "Stored length agrees with the audio.\n" + name(differs) +
+                              patched_lengths + "Stored length differs from the audio.\n2 files: 1 agree, 1 differ.\n");
 
     const auto three = test::run_tool({differs.path(), "--check", not_ogg.path(), agrees.path()});
     EXPECT_EQ(three.status, 1);
@@ -365,7 +371,7 @@ TEST(SameFile, HandledOnceWhateverTheOrder)
     if (no_hard_links) {
         GTEST_SKIP() << "no hard links here: " << no_hard_links.message();
     }
-    const std::string agrees = lengths(0, 0) + "Stored length agrees with the audio.\n";
+    const std::string agrees = agreeing_lengths + "Stored length agrees with the audio.\n";
     const auto named = [](const fs::path& p) { return p.string() + ":\n"; };
     const auto again = [](const fs::path& p, const fs::path& first) {
         return p.string() + ": same file as " + first.string() + ", passed over\n";
@@ -439,8 +445,8 @@ TEST(SameFile, ANewFileIsNeverTakenForADeletedOne)
         std::cout << "note: the system gave the new file a number of its own; nothing to tell apart\n";
     }
     EXPECT_EQ(status, 2) << out.str();
-    EXPECT_EQ(out.str(), old_file.string() + ":\n" + lengths(0, 0) + "Stored length agrees with the audio.\n" +
-                             new_file.string() + ":\n" + lengths(105, 0) + "Stored length differs from the audio.\n" +
+    EXPECT_EQ(out.str(), old_file.string() + ":\n" + agreeing_lengths + "Stored length agrees with the audio.\n" +
+                             new_file.string() + ":\n" + patched_lengths + "Stored length differs from the audio.\n" +
                              "2 files: 1 agree, 1 differ.\n");
 }
 

@@ -6,6 +6,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -412,7 +413,13 @@ TEST(RealFilesFolder, MergedFileIsHandledInEveryMode)
         ASSERT_TRUE(counted.end) << name;
         constexpr std::uint32_t rate = 22050;
         const std::string rate_line = "Audio sample rate is 22050.\n";
-        const auto seconds = [](std::uint64_t samples) { return std::to_string(samples / rate) + " seconds.\n"; };
+        // To the millisecond, rounded down.
+        const auto seconds = [](std::uint64_t samples) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%llu.%03llu seconds.\n", static_cast<unsigned long long>(samples / rate),
+                          static_cast<unsigned long long>(samples % rate * 1000 / rate));
+            return std::string(text);
+        };
         const auto stored = static_cast<std::uint64_t>(last.granule);
 
         const auto agrees = test::run_tool({"--check", copy.path()});

@@ -47,7 +47,8 @@ inline constexpr std::string_view end_at_zero =
     "the stream's last page is at position 0, above its audio, so players read it as empty";
 inline constexpr std::string_view patched = "Ogg file patched with aproximate length of 105 seconds.\n";
 
-// Check and restore: "Stored length:N seconds." and "Audio length:N seconds.", then the verdict.
+// Check and restore: "Stored length:N seconds." and "Audio length:N seconds.", N to the
+// millisecond ("139.985"), then the verdict.
 inline constexpr std::string_view stored_length = "Stored length:";
 inline constexpr std::string_view audio_length = "Audio length:";
 inline constexpr std::string_view seconds = " seconds.\n";

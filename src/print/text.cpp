@@ -1,6 +1,7 @@
 #include "print/text.h"
 
 #include <numeric>
+#include <string>
 #include <string_view>
 
 #include "print/messages.h"
@@ -57,6 +58,15 @@ std::string_view last_line(const file_report& report)
     return failure_line(report.why);
 }
 
+// `samples` at `rate` as seconds rounded down to the millisecond, "139.985": check's two lengths,
+// which whole seconds would show apart when they agree. Exact for any 64-bit count.
+std::string milliseconds(std::uint64_t samples, std::uint32_t rate)
+{
+    const std::uint64_t thousandths = (samples % rate) * 1000 / rate;
+    std::string fraction = std::to_string(thousandths);
+    return std::to_string(samples / rate) + "." + std::string(3 - fraction.size(), '0') + fraction;
+}
+
 // What a first page holds when it begins a stream of `codec`, not Vorbis.
 std::string_view codec_words(stream_codec codec)
 {
@@ -99,8 +109,8 @@ void print_text(const file_report& report, std::ostream& out, text_part which)
         if (report.how == mode::patch && report.stored) {
             out << "Old song length:" << (*report.stored - start) / rate << " seconds.\n";
         } else if (report.stored && report.audio_end) {
-            out << message::stored_length << (*report.stored - start) / rate << message::seconds
-                << message::audio_length << (*report.audio_end - start) / rate << message::seconds;
+            out << message::stored_length << milliseconds(*report.stored - start, rate) << message::seconds
+                << message::audio_length << milliseconds(*report.audio_end - start, rate) << message::seconds;
         }
     }
     if (which != text_part::before_write) {

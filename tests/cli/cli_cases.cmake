@@ -161,8 +161,8 @@ endif()
 # Check and restore: the patched sample differs (status 2), restore gives it the audio's end, and
 # the original agrees and is left as it was.
 set(sample ${CMAKE_CURRENT_SOURCE_DIR}/data/oggenc-44100-stereo-3s.ogg)
-set(lengths_105 "${rate_line};Stored length:105 seconds.;Audio length:3 seconds.")
-set(lengths_3 "${rate_line};Stored length:3 seconds.;Audio length:3 seconds.")
+set(lengths_105 "${rate_line};Stored length:105.000 seconds.;Audio length:3.001 seconds.")
+set(lengths_3 "${rate_line};Stored length:3.000 seconds.;Audio length:3.001 seconds.")
 kestrune_cli_case(check_agrees 0 "${lengths_3};Stored length agrees with the audio." ARG --check INPUT ${sample})
 kestrune_cli_case(check_differs 2 "${lengths_105};Stored length differs from the audio."
     ARG --check INPUT ${cli_data}/patched/oggenc-44100-stereo-3s.ogg)

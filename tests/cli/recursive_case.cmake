@@ -21,9 +21,9 @@ execute_process(COMMAND ${EMULATOR} "${TOOL}" --restore -r music
     WORKING_DIRECTORY "${WORK_DIR}" TIMEOUT 30 OUTPUT_VARIABLE output RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" output "${output}")
 string(REPLACE "\\" "/" output "${output}")
-set(restored "Audio sample rate is 44100.\nStored length:105 seconds.\nAudio length:3 seconds.\nOgg file restored to the length of its audio.\n")
+set(restored "Audio sample rate is 44100.\nStored length:105.000 seconds.\nAudio length:3.001 seconds.\nOgg file restored to the length of its audio.\n")
 set(expected "music/a/Song.OGA:\n${restored}" "music/a/z/riff.ogg:\nNot a valid ogg header.\n" "music/b.ogg:\n${restored}"
-    "music/c.ogg:\nAudio sample rate is 44100.\nStored length:3 seconds.\nAudio length:3 seconds.\n"
+    "music/c.ogg:\nAudio sample rate is 44100.\nStored length:3.000 seconds.\nAudio length:3.001 seconds.\n"
     "Ogg file unchanged: its stored length agrees with the audio.\n" "4 files: 2 restored, 1 unchanged, 1 failed.\n")
 string(JOIN "" expected ${expected})
 expect_run("${status}" "${output}" 1 "${expected}")
