@@ -262,7 +262,7 @@ test('the page shows its version and links to its source, licence and downloads'
   const version = spawnSync(tool, ['--version'], { encoding: 'utf8' }).stdout.trim().replace(/^kestrune /, '');
   assert.equal(await page.textContent('footer #version'), version);
   const links = await page.$$eval('footer a', (all) => all.map((a) => [a.textContent, a.href]));
-  assert.deepEqual(links.map(([text]) => text), ['Source', 'MIT licence', 'The command line for Windows, Linux and macOS']);
+  assert.deepEqual(links.map(([text]) => text), ['Source', 'MIT licence', 'The command line for Windows and Linux']);
   for (const [, href] of links) assert.match(href, /^https:\/\/github\.com\/kestrune\/kestrune(\/|$)/);
   assert.deepEqual(problems, []);
   await context.close();
