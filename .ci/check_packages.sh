@@ -41,6 +41,8 @@ patches "$stage/prefix/bin/kestrune"
 MANPAGER=cat man -l "$stage/prefix/share/man/man1/kestrune.1" | grep -q "EXIT STATUS"
 test -f "$stage/prefix/share/doc/kestrune/README.md"
 test -f "$stage/prefix/share/doc/kestrune/LICENSE"
+# The documents link to each other, and to their own headings, where they are installed.
+python3 .ci/check_document_links.py "$stage/prefix/share/doc/kestrune"
 find "$stage/prefix" -type f | sed "s|$stage/prefix/||" | sort
 
 # check_deb DEB ARCH RUNNER...: the .deb's fields, files and lintian, and its binary, extracted
@@ -87,5 +89,6 @@ zip="$windows/kestrune-${version}-win64.zip"
 mkdir "$stage/zip"
 (cd "$stage/zip" && cmake -E tar xf "$OLDPWD/$zip")
 ls "$stage/zip/kestrune-${version}-win64"
+python3 .ci/check_document_links.py "$stage/zip/kestrune-${version}-win64"
 WINEDEBUG=-all patches /usr/lib/wine/wine64 "$stage/zip/kestrune-${version}-win64/kestrune.exe" </dev/null
 ls -l "$zip"
