@@ -32,7 +32,9 @@ git commit -qam "An unreleased change"
 refused "a commit with unreleased changes" "Unreleased"
 git reset -q --hard HEAD~1
 
-# A version CHANGELOG.md has no section for.
+# A version CHANGELOG.md has no section for, with nothing under Unreleased, as at a release.
+awk '/^## \[/ { within = /^## \[Unreleased\]/; print; if (within) print ""; next } !within' CHANGELOG.md >"$work/changelog"
+cp "$work/changelog" CHANGELOG.md
 sed -i 's/^project(kestrune VERSION [0-9.]*$/project(kestrune VERSION 99.0.0/' CMakeLists.txt
 git commit -qam "A version with no section"
 refused "a version with no dated section" "no dated section for 99.0.0"
