@@ -29,7 +29,7 @@ const MODE_HELP = {
 };
 // Each mode's words where the files are chosen: whether they change, and what a click gives.
 const IN_PLACE_HINT = {
-  change: 'The files themselves change: only the position in each file\'s last page is written, and the '
+  change: 'The files themselves change: only the few bytes that tell each file\'s length are written, and the '
     + 'browser asks once for leave to save changes. A folder is searched, with the folders in it, for .ogg '
     + 'and .oga files.',
   check: 'The files are only read: a check writes nothing. A folder is searched, with the folders in it, '

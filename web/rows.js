@@ -96,6 +96,27 @@ const VERDICTS = {
   unwritable: 'Not written: the browser could not save the file.',
 };
 
+// Why a file was refused, in plain words, by the step that refused it; a file of another codec is
+// named by the tool's own reason, and the system's reason follows where there is one.
+const PLAIN_REASONS = {
+  cannot_open: 'The file could not be opened.',
+  cannot_read_header: 'The start of the file could not be read: it is cut short, or the disk failed.',
+  not_ogg: 'This is no Ogg audio file.',
+  not_vorbis: 'This Ogg file holds no Vorbis audio.',
+  no_last_page: 'Nothing in the file says how long its audio is: it holds no audio, or it is damaged.',
+  cannot_read_last_header: 'The end of the file could not be read.',
+  chained: 'The file holds several songs one after another, which kestrune does not change.',
+  unmeasured: 'The audio\'s own length could not be counted: part of the file is damaged or missing.',
+  write_failed: 'The file could not be written.',
+  changed: 'The file changed while it was read, so nothing was written.',
+};
+
+function plainReason(report, reason) {
+  const refusal = report.refusal ?? {};
+  if (refusal.codec || !PLAIN_REASONS[refusal.cause]) return reason;
+  return PLAIN_REASONS[refusal.cause] + (refusal.error ? ` (${refusal.error})` : '');
+}
+
 // The row's state from the report's outcome: a file of another codec is refused, as the command
 // line refuses one given by name.
 function stateOf(report) {
@@ -135,7 +156,7 @@ function finish(job, outcome, written) {
     if (job.state === 'refused' && !notWritten && outcome.reason) {
       const reason = document.createElement('p');
       reason.className = 'reason';
-      reason.textContent = 'Why: ' + outcome.reason;
+      reason.textContent = 'Why: ' + plainReason(report, outcome.reason);
       verdict.after(reason);
     }
     const details = document.createElement('details');

@@ -470,7 +470,7 @@ test('check and restore give the command line\'s lines, statuses and bytes, as c
   assert.equal(await differs.locator('.lengths').textContent(), 'stored 1:45, audio 0:03');
   assert.equal(await page.isHidden('#download-all'), true, 'a check has nothing to download');
   assert.equal(await page.locator('[data-action="restore"]').count(), 1, 'only the file that differs offers Restore');
-  assert.equal(await page.textContent(`[data-file="riff.ogg"] .reason`), 'Why: Not a valid ogg header.');
+  assert.equal(await page.textContent(`[data-file="riff.ogg"] .reason`), 'Why: This is no Ogg audio file.');
   assert.equal(await page.locator('[data-file="riff.ogg"] .again').count(), 0, 'another run can\'t help it');
 
   // The file that differs is restored from its own row, as a copy like the command line's.
@@ -623,7 +623,7 @@ test('a row can be removed, a refused file says why, and one copy is the thing t
   assert.doesNotMatch(await page.getAttribute('#download-all', 'class') ?? '', /\bprimary\b/);
   // The command line's standard-error reason, in words; no Run again, which can't help.
   assert.equal(await page.textContent('[data-file="opus.ogg"] .reason'), 'Why: an Ogg Opus file, not Vorbis');
-  assert.equal(await page.textContent('[data-file="riff.ogg"] .reason'), 'Why: Not a valid ogg header.');
+  assert.equal(await page.textContent('[data-file="riff.ogg"] .reason'), 'Why: This is no Ogg audio file.');
   assert.equal(await page.locator('.again').count(), 0);
   await page.click('[data-file="opus.ogg"] .remove');
   await page.click('[data-file="riff.ogg"] .remove');
