@@ -134,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
     std::ostringstream lines;
     kestrune::print_text(report, lines);
     run->lines = lines.str();
-    if (report.result == kestrune::outcome::failed || report.result == kestrune::outcome::not_vorbis) {
+    if (kestrune::refused(report.result)) {
         run->reason = kestrune::reason_of(report);
     }
     // A page that held the position already was not written: the copy is the file as it is.

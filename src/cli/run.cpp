@@ -240,7 +240,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         if (!out.flush()) {
             return false;
         }
-        if (report.result == outcome::failed || report.result == outcome::not_vorbis) {
+        if (refused(report.result)) {
             if (progress != nullptr) {
                 progress->clear();
             }

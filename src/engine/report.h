@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -30,7 +31,7 @@ enum class outcome : std::uint8_t {
     differs,     // it differs (check)
     unchanged,   // it agrees, and restore wrote nothing
     not_vorbis,  // the first page begins a stream of another codec: refused like a failure, but
-                 // passed over in a folder walk
+                 // passed over in a folder walk. The last value: outcome_counts counts up to it.
 };
 
 // The step at which a file was refused; each has a line of its own.
@@ -67,11 +68,15 @@ struct file_report {
     std::optional<std::uint64_t> target;       // the position to write; written when result is
 };
 
-// How many files of a run came to each outcome, indexed by it.
-using outcome_counts = std::array<unsigned, 6>;
+// How many files of a run came to each outcome, indexed by it: one count for each value, the last
+// being not_vorbis.
+using outcome_counts = std::array<unsigned, static_cast<std::size_t>(outcome::not_vorbis) + 1>;
 
 // The exit status a file's outcome gives: 0, 1 when it failed or is no Vorbis file, 2 when its
 // length differs.
 int exit_status(outcome result);
+
+// Whether the file was refused, as a failure or as a file of another codec: it gets a reason.
+inline bool refused(outcome result) { return result == outcome::failed || result == outcome::not_vorbis; }
 
 }  // namespace kestrune

@@ -104,7 +104,15 @@ void put_position(std::ostream& out, std::string_view name, std::uint64_t positi
 // The names the objects give modes, outcomes, causes and codecs (doc/kestrune.schema.json).
 std::string_view mode_name(mode how)
 {
-    return how == mode::patch ? "patch" : how == mode::check ? "check" : "restore";
+    switch (how) {
+    case mode::patch:
+        return "patch";
+    case mode::check:
+        return "check";
+    case mode::restore:
+        break;
+    }
+    return "restore";
 }
 
 std::string_view outcome_name(outcome result, mode how)
@@ -126,19 +134,67 @@ std::string_view outcome_name(outcome result, mode how)
     return "refused";
 }
 
+// Each by a switch, so that the compiler names a value that is given none.
 std::string_view cause_name(failure why)
 {
-    constexpr std::array<std::string_view, 12> names{
-        "none",    "cannot_open",  "cannot_read_header", "not_ogg",    "not_vorbis",   "no_last_page",
-        "cannot_read_last_header", "chained", "unmeasured", "write_failed", "changed", "output_lost"};
-    return names.at(static_cast<std::size_t>(why));
+    switch (why) {
+    case failure::none:
+        return "none";
+    case failure::cannot_open:
+        return "cannot_open";
+    case failure::cannot_read_header:
+        return "cannot_read_header";
+    case failure::not_ogg:
+        return "not_ogg";
+    case failure::not_vorbis:
+        return "not_vorbis";
+    case failure::no_last_page:
+        return "no_last_page";
+    case failure::cannot_read_last_header:
+        return "cannot_read_last_header";
+    case failure::chained:
+        return "chained";
+    case failure::unmeasured:
+        return "unmeasured";
+    case failure::write_failed:
+        return "write_failed";
+    case failure::changed:
+        return "changed";
+    case failure::output_lost:
+        break;
+    }
+    return "output_lost";
 }
 
 std::string_view codec_name(stream_codec codec)
 {
-    constexpr std::array<std::string_view, 12> names{"vorbis", "opus", "flac", "speex", "theora", "daala",
-                                                     "dirac",  "vp8",  "kate", "cmml",  "skeleton", "unknown"};
-    return names.at(static_cast<std::size_t>(codec));
+    switch (codec) {
+    case stream_codec::vorbis:
+        return "vorbis";
+    case stream_codec::opus:
+        return "opus";
+    case stream_codec::flac:
+        return "flac";
+    case stream_codec::speex:
+        return "speex";
+    case stream_codec::theora:
+        return "theora";
+    case stream_codec::daala:
+        return "daala";
+    case stream_codec::dirac:
+        return "dirac";
+    case stream_codec::vp8:
+        return "vp8";
+    case stream_codec::kate:
+        return "kate";
+    case stream_codec::cmml:
+        return "cmml";
+    case stream_codec::skeleton:
+        return "skeleton";
+    case stream_codec::unknown:
+        break;
+    }
+    return "unknown";
 }
 
 }  // namespace
@@ -149,7 +205,7 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     put_path(out, path);
     out << ",\"mode\":\"" << mode_name(report.how) << "\",\"outcome\":\"" << outcome_name(report.result, report.how)
         << '"';
-    if (report.result == outcome::failed || report.result == outcome::not_vorbis) {
+    if (refused(report.result)) {
         out << ",\"refusal\":{\"cause\":\"" << cause_name(report.why) << "\",\"message\":";
         put_string(out, last_line_of(report));
         if (report.error) {
