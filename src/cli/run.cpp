@@ -59,13 +59,13 @@ int refuse_command_line(const command_line& command, std::ostream& err)
 // Opens the file `name`, relative to `folder` when given, for reading; leave to write is asked only
 // once there is something to write. Only a regular file is opened, since a FIFO or a device could
 // wait for ever or never end: it is looked at before it is opened, and what opened is checked.
-// Nothing, with the reason in `refused`, when it can't be opened or is no regular file.
+// Nothing, with the reason in `report`, when it can't be opened or is no regular file.
 std::unique_ptr<file_handle> open_file(const folder_handle* folder, const std::filesystem::path& name,
-                                       file_report& refused)
+                                       file_report& report)
 {
-    auto file = file_handle::open(folder, name, file_access::read, refused.error);
+    auto file = file_handle::open(folder, name, file_access::read, report.error);
     if (!file) {
-        refused.why = failure::cannot_open;
+        report.why = failure::cannot_open;
     }
     return file;
 }
@@ -86,11 +86,11 @@ file_report process_open_file(file_handle& file, mode what, file_ops ops, progre
     const std::streamoff size = file.pubseekoff(0, std::ios::end);
     file.pubseekpos(0);
     if (size > max_file_size) {
-        file_report refused;
-        refused.how = what;
-        refused.why = failure::cannot_open;
-        refused.error = std::make_error_code(std::errc::file_too_large);
-        return refused;
+        file_report too_large;
+        too_large.how = what;
+        too_large.why = failure::cannot_open;
+        too_large.error = std::make_error_code(std::errc::file_too_large);
+        return too_large;
     }
     if (progress != nullptr) {
         file.on_read([progress, size](std::int64_t read) { progress->bytes(read, size); });
