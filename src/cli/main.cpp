@@ -11,6 +11,7 @@
 #include "cli/console_wait.h"
 #include "cli/progress.h"
 #include "cli/run.h"
+#include "cli/terminal.h"
 #include "print/messages.h"
 
 #ifdef __MINGW32__

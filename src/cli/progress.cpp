@@ -2,18 +2,6 @@
 
 #include <algorithm>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace kestrune {
 namespace {
 
@@ -94,43 +82,6 @@ void progress_meter::show()
     terminal_ << '\r' << line << std::flush;
     width_ = width;
     shown_at_ = now;
-}
-
-std::size_t error_terminal_columns()
-{
-#ifdef _WIN32
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) {
-        return 0;
-    }
-    return static_cast<std::size_t>(std::max(0, info.srWindow.Right - info.srWindow.Left + 1));
-#else
-    struct winsize size {};
-    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-#endif
-}
-
-bool error_is_terminal()
-{
-#ifdef _WIN32
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-#else
-    return isatty(STDERR_FILENO) == 1;
-#endif
-}
-
-bool output_is_error_terminal()
-{
-#ifdef _WIN32
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 && error_is_terminal();
-#else
-    struct stat output {};
-    struct stat error {};
-    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && ::fstat(STDOUT_FILENO, &output) == 0 &&
-           ::fstat(STDERR_FILENO, &error) == 0 && output.st_rdev == error.st_rdev;
-#endif
 }
 
 }  // namespace kestrune

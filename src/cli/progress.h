@@ -12,10 +12,9 @@
 #include <ostream>
 #include <string>
 
-namespace kestrune {
+#include "cli/terminal.h"
 
-// The terminal's width in columns, as it is now; 0 when it can't be told.
-std::size_t error_terminal_columns();
+namespace kestrune {
 
 class progress_meter {
 public:
@@ -59,11 +58,5 @@ private:
     std::int64_t size_ = 0;
     std::size_t width_ = 0;  // of the line shown; 0 when none is
 };
-
-// Whether the process's standard error is a terminal (a console on Windows).
-bool error_is_terminal();
-
-// Whether standard output is that very terminal too (the one console, on Windows).
-bool output_is_error_terminal();
 
 }  // namespace kestrune
