@@ -49,8 +49,11 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     };
     ogg_page_header header{};
     const auto stream = identify_stream(file, header, report.why, report.other_codec);
-    if (read_failed(failure::cannot_read_header) || !stream) {
-        report.result = report.other_codec && !report.error ? outcome::not_vorbis : outcome::failed;
+    if (read_failed(failure::cannot_read_header)) {
+        return report;
+    }
+    if (!stream) {
+        report.result = report.other_codec ? outcome::not_vorbis : outcome::failed;
         return report;
     }
     report.sample_rate = stream->sample_rate;

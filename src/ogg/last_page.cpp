@@ -83,8 +83,8 @@ bool covered(tail_window& window, std::int64_t position, std::deque<candidate*>&
 enum class verdict { look_lower, found, at_zero, chained, out_of_range };
 
 // Decides whether `c` is the stream's last page, or a page of the stream at position 0 (`at_zero`,
-// which readers take for the end if audio lies below it). A verified candidate that a lower page's body
-// covers is no page: bytes inside a packet that happen to form one. `around` holds the candidates
+// which readers take for the end if audio lies below it). A verified candidate that a lower page's
+// body covers is no page: bytes inside a packet that happen to form one. `around` holds the candidates
 // below `c`, highest first, that claim a page with another pattern inside it, not yet verified.
 verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around, std::deque<cover>& covers,
                ogg_page_header& header, std::uint32_t serial)

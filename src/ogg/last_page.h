@@ -41,8 +41,9 @@ enum class last_page_error : std::uint8_t {
 // around it; verified pages of other streams, or without a position, are passed over. `header`
 // then holds that page's header as stored. When no such page is found, its position does not fit
 // in six bytes, a read fails, a verified page above it begins a stream (a chained file), or one of
-// the stream at position 0 lies above it, gives nothing, with the reason in `error`. Reads each byte of the tail once, holding a bounded part of it;
-// a long hole that `hole_below` finds is passed over unread, since it holds no page.
+// the stream at position 0 lies above it, gives nothing, with the reason in `error`. Reads each
+// byte of the tail once, holding a bounded part of it; a long hole that `hole_below` finds is
+// passed over unread, since it holds no page.
 std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
                                         std::int64_t lowest, last_page_error& error, const hole_finder& hole_below = {});
 

@@ -67,7 +67,7 @@ packet_reader::page_read packet_reader::read_page()
                                                                                                : page_read::no_page;
 }
 
-bool packet_reader::find_next_pattern()
+bool packet_reader::find_next_pattern(std::int64_t run_from)
 {
     // Reads in blocks into the body buffer, whose page is no page; a pattern may straddle blocks.
     constexpr auto overlap = static_cast<std::int64_t>(capture_length) - 1;
@@ -89,7 +89,7 @@ bool packet_reader::find_next_pattern()
         const auto* found = std::search(begin, begin + got, capture_pattern.begin(), capture_pattern.end() - 1);
         resync_cost_ += found - begin;
         // A run longer than a largest page is a hole, or bytes that were never Ogg.
-        if (from + (found - begin) - run_from_ > largest_page_length) {
+        if (from + (found - begin) - run_from > largest_page_length) {
             gave_up_ = true;
             return false;
         }
@@ -112,13 +112,13 @@ bool packet_reader::next_page()
     while (!stopped_) {
         // Until this page has proved whole and in order; reaching `limit` exactly is no irregularity.
         stopped_ = true;
-        run_from_ = position_;
+        const std::int64_t run_from = position_;
         page_read got = read_page();
         // The first page must be one: bytes before it are no Ogg stream's start.
         while (got == page_read::no_page && resync_ && position_ > 0) {
             // What each look at bytes that proved no page read counts against the bytes of the stream.
             resync_cost_ += attempted_;
-            if (!find_next_pattern()) {
+            if (!find_next_pattern(run_from)) {
                 break;
             }
             got = read_page();

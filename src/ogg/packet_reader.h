@@ -22,10 +22,10 @@ namespace kestrune {
 // at the first irregularity: bytes that are no verified page, a page that would run past `limit`,
 // or a continuation flag that disagrees with the packet in progress. With `resync`, bytes that are
 // no verified page after the first page, but for a page that would run past `limit`, are passed
-// over instead, as libogg's sync does, up to the next verified page; skipped() counts them, and a lost page of the
-// stream shows as a gap. The page at `verified`,
-// whose checksum is known to match, is not checked again; when `verified_page` holds its bytes, its
-// body is taken from there and not read again.
+// over instead, as libogg's sync does, up to the next verified page; skipped() counts them, and a
+// lost page of the stream shows as a gap. The page at `verified`, whose checksum is known to
+// match, is not checked again; when `verified_page` holds its bytes, its body is taken from there
+// and not read again.
 class packet_reader {
 public:
     packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1,
@@ -84,10 +84,10 @@ private:
     // and page_body_, with its length in attempted_; after it the stream stands at the page's end.
     page_read read_page();
     // Moves position_ to the next capture pattern after it, below `limit`; false when there is
-    // none. Gives up (gave_up) beyond a largest page from the end of the last page (a hole, or
-    // bytes that were never Ogg), or once the bytes passed over and those read for patterns that
-    // proved no page come to more than the stream holds and a largest page.
-    bool find_next_pattern();
+    // none. Gives up (gave_up) more than a largest page beyond `run_from`, where the bytes that are
+    // no page began (a hole, or bytes that were never Ogg), or once the bytes passed over and those
+    // read for patterns that proved no page come to more than the stream holds and a largest page.
+    bool find_next_pattern(std::int64_t run_from);
 
     std::streambuf& stream_;
     std::uint32_t serial_;
@@ -109,7 +109,6 @@ private:
     std::int64_t skipped_ = 0;
     std::int64_t resync_cost_ = 0;                  // bytes read to pass over what is no page
     std::int64_t attempted_ = 0;                    // what the latest read_page looked at: a page's length
-    std::int64_t run_from_ = 0;                     // where the bytes being passed over begin
     std::uint32_t gaps_ = 0;
     std::uint32_t beginnings_ = 0;
     std::uint32_t own_beginnings_ = 0;

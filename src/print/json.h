@@ -1,5 +1,6 @@
 // The JSON printer: JSON Lines, one object for each file as soon as it is done (after one that
-// announces its write, where it is written), then one for the run, for scripts to read. doc/kestrune.schema.json describes them.
+// announces its write, where it is written), then one for the run, for scripts to read.
+// doc/kestrune.schema.json describes them.
 #pragma once
 
 #include <filesystem>
