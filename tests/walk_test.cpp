@@ -70,8 +70,8 @@ void write_at(int folder, const char* name, const std::string& bytes)
 // Removes a tree of any depth: GNU rm walks it through descriptors.
 void remove_tree(const fs::path& top) { ASSERT_EQ(std::system(("rm -rf '" + top.string() + "'").c_str()), 0); }
 
-// Every entry the walk can't examine gets its name line, "Could not open file." and its reason,
-// and the status 1: a folder that can't be read, and files in one that can't be searched.
+// A folder the walk can't read, or can't search (whose "." does not open), gets its reason on
+// standard error, is no file of the counts, and gives the status 1.
 TEST(Walk, ReportsWhatItCannotExamine)
 {
     const test::temp_folder folder;
@@ -85,14 +85,26 @@ TEST(Walk, ReportsWhatItCannotExamine)
     fs::permissions(top / "a.ogg", fs::perms::all);
     const int status = in_child([&] {
         const auto result = test::run_tool({"-r", top});
-        const std::string expected = (top / "a.ogg").string() + ":\n" + patched_lines + (top / "closed").string() +
-                                     ":\nCould not open file.\n" + (top / "unsearchable" / "y.ogg").string() +
-                                     ":\nCould not open file.\n";
+        const std::string expected = (top / "a.ogg").string() + ":\n" + patched_lines;
         const std::string errors = "kestrune: " + (top / "closed").string() + ": Permission denied\nkestrune: " +
-                                   (top / "unsearchable" / "y.ogg").string() + ": Permission denied\n";
+                                   (top / "unsearchable").string() + ": Permission denied\n";
         if (result.output != expected || result.errors != errors) {
             std::fprintf(stderr, "output:\n%s\nerrors:\n%s\n", result.output.c_str(), result.errors.c_str());
-            return 1;
+            return 3;
+        }
+        // With --json, each such folder is an object of its own, not a file of the summary.
+        const auto json = test::run_tool({"--json", "-r", top});
+        const auto folder_line = [&](const char* name) {
+            return "{\"type\":\"folder\",\"path\":{\"text\":\"" + (top / name).string() +
+                   "\"},\"mode\":\"patch\",\"error\":\"Permission denied\"}\n";
+        };
+        const std::string summary = "{\"type\":\"summary\",\"mode\":\"patch\",\"files\":1,\"patched\":1,\"restored\":0,"
+                                    "\"agrees\":0,\"differs\":0,\"unchanged\":0,\"not_vorbis\":0,\"refused\":0,"
+                                    "\"status\":1}\n";
+        if (json.output.find(folder_line("closed") + folder_line("unsearchable") + summary) == std::string::npos ||
+            json.errors != errors || json.status != result.status) {
+            std::fprintf(stderr, "output:\n%s\nerrors:\n%s\n", json.output.c_str(), json.errors.c_str());
+            return 4;
         }
         return result.status;
     });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/reporter.h"
 #include "print/json.h"
 #include "print/text.h"
 
@@ -114,6 +115,47 @@ struct result {
     std::vector<std::uint8_t> patch;
 };
 
+// The page's reporter: what the tool says of its one file, kept for the page to show. There is no
+// standard output to lose, and the write is the page's, once the run is over.
+class capture final : public kestrune::reporter {
+public:
+    explicit capture(result& into) : into_(into) {}
+
+    void begin_file(const std::filesystem::path& path, bool /*named*/, const kestrune::run_totals& /*so_far*/) override
+    {
+        path_ = path;
+    }
+    bool before_write(const kestrune::file_report& /*so_far*/) override { return true; }
+    bool end_file(const kestrune::file_report& report) override
+    {
+        std::ostringstream json;
+        kestrune::print_json(report, path_, json);
+        into_.report = json.str();
+        std::ostringstream lines;
+        kestrune::print_text(report, lines);
+        into_.lines = lines.str();
+        into_.reason = kestrune::reason_of(report);
+        return true;
+    }
+    // A run of one file, and no walk, meets none of these.
+    bool same_file(const std::filesystem::path& /*path*/, const std::filesystem::path& /*first*/) override
+    {
+        return true;
+    }
+    void folder_link(const std::filesystem::path& /*path*/) override {}
+    bool unread_folder(const std::filesystem::path& /*path*/, const std::error_code& /*error*/) override
+    {
+        return true;
+    }
+    void no_files_in(const std::filesystem::path& /*folder*/) override {}
+    bool end_run(const kestrune::run_totals& /*totals*/) override { return true; }
+    void output_lost() override {}
+
+private:
+    result& into_;
+    std::filesystem::path path_;
+};
+
 }  // namespace
 
 extern "C" {
@@ -125,18 +167,13 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
     auto* run = new result;
     file_view file(static_cast<std::int64_t>(size));
     const auto how = mode == 1 ? kestrune::mode::check : mode == 2 ? kestrune::mode::restore : kestrune::mode::patch;
+    capture sink(*run);
     kestrune::file_ops ops;
     ops.io_error = [&file] { return file.failure; };
+    ops.before_write = [&sink](const kestrune::file_report& so_far) { return sink.before_write(so_far); };
+    sink.begin_file(name, false, {});
     const auto report = kestrune::process_stream(file, how, ops);
-    std::ostringstream json;
-    kestrune::print_json(report, std::filesystem::path(name), json);
-    run->report = json.str();
-    std::ostringstream lines;
-    kestrune::print_text(report, lines);
-    run->lines = lines.str();
-    if (kestrune::refused(report.result)) {
-        run->reason = kestrune::reason_of(report);
-    }
+    sink.end_file(report);
     // A page that held the position already was not written: the copy is the file as it is.
     if (report.result == kestrune::outcome::written) {
         run->patch_offset = static_cast<double>(std::max<std::int64_t>(file.written_at, 0));

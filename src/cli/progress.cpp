@@ -18,7 +18,7 @@ std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) +
 
 progress_meter::progress_meter(std::ostream& terminal, std::chrono::milliseconds delay, clock now, bool shares_output,
                                columns width)
-    : terminal_(terminal),
+    : terminal_(terminal.rdbuf()),
       now_(std::move(now)),
       columns_(std::move(width)),
       start_(now_()),
@@ -82,6 +82,26 @@ void progress_meter::show()
     terminal_ << '\r' << line << std::flush;
     width_ = width;
     shown_at_ = now;
+}
+
+progress_reporter::progress_reporter(std::unique_ptr<reporter> inner, progress_meter& meter, std::ostream& out, std::ostream& err)
+    : inner_(std::move(inner)),
+      meter_(meter),
+      out_(out),
+      err_(err),
+      out_buffer_(out.rdbuf(), [this] { meter_.clear_for_output(); }),
+      err_buffer_(err.rdbuf(), [this] { meter_.clear(); }),
+      out_was_(out.rdbuf(&out_buffer_)),
+      err_was_(err.rdbuf(&err_buffer_))
+{
+}
+
+progress_reporter::~progress_reporter()
+{
+    // In the reverse order, should both be one stream.
+    err_.rdbuf(err_was_);
+    out_.rdbuf(out_was_);
+    meter_.clear();
 }
 
 }  // namespace kestrune

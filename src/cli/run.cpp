@@ -1,18 +1,15 @@
 #include "cli/run.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <string_view>
 #include <system_error>
 
-#include "cli/clearing_buffer.h"
 #include "cli/command_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "print/shown_name.h"
 #include "engine/engine.h"
+#include "engine/reporter.h"
 #include "files/file_error.h"
 #include "files/file_handle.h"
 #include "files/folder_handle.h"
@@ -20,16 +17,11 @@
 #include "ogg/seek.h"
 #include "print/json.h"
 #include "print/messages.h"
+#include "print/shown_name.h"
 #include "print/text.h"
 
 namespace kestrune {
 namespace {
-
-// The run's status after one more file: any failure gives 1, else any difference 2, else 0.
-int combined_status(int status, int file_status)
-{
-    return status == 1 || file_status == 1 ? 1 : std::max(status, file_status);
-}
 
 // The refused command line's lines on standard error, then the usage lines.
 int refuse_command_line(const command_line& command, std::ostream& err)
@@ -80,7 +72,7 @@ bool still_leads_to(const std::filesystem::path& path, const file_id& id)
 
 // Handles the open file, unless it is larger than max_file_size ("File too large"), and closes it
 // on every path. The file is never created or truncated. `ops.before_write` is passed on.
-file_report process_open_file(file_handle& file, mode what, file_ops ops, progress_meter* progress)
+file_report process_open_file(file_handle& file, mode what, file_ops ops, reporter& sink)
 {
     // Offsets past max_file_size could overflow: such a file is refused before it is read.
     const std::streamoff size = file.pubseekoff(0, std::ios::end);
@@ -92,9 +84,7 @@ file_report process_open_file(file_handle& file, mode what, file_ops ops, progre
         too_large.error = std::make_error_code(std::errc::file_too_large);
         return too_large;
     }
-    if (progress != nullptr) {
-        file.on_read([progress, size](std::int64_t read) { progress->bytes(read, size); });
-    }
+    file.on_read([&sink, size](std::int64_t read) { sink.bytes_read(read, size); });
     ops.make_writable = [&file](bool& changed) {
         std::error_code reason;
         file.reopen_for_writing(reason);
@@ -111,24 +101,35 @@ file_report process_open_file(file_handle& file, mode what, file_ops ops, progre
     return process_file(file, what, ops);
 }
 
+// The reporter the run tells, chosen once: JSON or text, wrapped by the progress line when given.
+std::unique_ptr<reporter> choose_reporter(const command_line& command, std::ostream& out, std::ostream& err,
+                                          progress_meter* progress)
+{
+    std::unique_ptr<reporter> chosen;
+    if (command.json) {
+        chosen = std::make_unique<json_reporter>(out, err, command.how, command.recursive);
+    } else {
+        chosen = std::make_unique<text_reporter>(out, err, command.how, command.recursive);
+    }
+    if (progress == nullptr) {
+        return chosen;
+    }
+    return std::make_unique<progress_reporter>(std::move(chosen), *progress, out, err);
+}
+
 }  // namespace
 
 int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std::ostream& err,
         progress_meter* progress)
 {
-    // Standard output that can't be written ends the run: a file's lines are flushed before it is
-    // written to, so the file being handled is left unchanged, and no other file is begun.
-    const auto lost = [&] {
-        if (progress != nullptr) {
-            progress->clear();
-        }
-        err << message::output_failed;
-        return 1;
-    };
     // A text asked for instead of files ends the run once it is written out.
     const auto say = [&](std::string_view first, std::string_view second = {}, std::string_view third = {}) {
         out << first << second << third;
-        return out.flush() ? 0 : lost();
+        if (out.flush()) {
+            return 0;
+        }
+        err << message::output_failed;
+        return 1;
     };
     const auto command = parse_command_line(arguments);
     switch (command.what) {
@@ -147,37 +148,22 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         break;
     }
 
-    // `out` writes through `lines` until the run ends: the progress line is erased before anything
-    // is written to its terminal.
-    clearing_buffer lines(out.rdbuf(), [progress] {
-        if (progress != nullptr) {
-            progress->clear_for_output();
-        }
-    });
-    const struct own_buffer {
-        std::ostream& stream;
-        std::streambuf* buffer;
-        ~own_buffer() { stream.rdbuf(buffer); }
-    } restore_out{out, out.rdbuf(&lines)};
-    outcome_counts counts{};
-    int status = 0;
-    std::size_t done = 0;
-    std::size_t found = command.files.size();  // the paths given, less the folders, plus what they hold
-    std::size_t listed = 0;
+    const auto sink = choose_reporter(command, out, err, progress);
+    run_totals totals;
+    totals.found = command.files.size();  // the paths given, less the folders, plus what they hold
     std::map<file_id, std::filesystem::path> handled;  // the files handled, and the path each was handled by
-    // Handles one file, or reports an entry that a walk could not examine. In a walk, a file of
-    // another codec is passed over: it is counted apart and leaves the status as it is.
+    // Handles one file, or reports an entry that a walk could not examine; false once standard
+    // output is lost. In a walk, a file of another codec is passed over: it is counted apart and
+    // leaves the status as it is.
     const auto handle = [&](const found_file& file, bool named, bool walked) {
         // A link to a folder is not followed, as find and ripgrep don't without -L: it is said so.
         if (file.link_to_folder) {
-            if (progress != nullptr) {
-                progress->clear();
-            }
-            err << message::program << shown_name(file.path) << message::folder_link_passed_over;
+            sink->folder_link(file.path);
             return true;
         }
-        if (progress != nullptr) {
-            progress->files(done, found + listed);
+        if (file.unread_folder) {
+            ++totals.unread_folders;
+            return sink->unread_folder(file.path, file.error);
         }
         file_report report;
         report.how = command.how;
@@ -197,60 +183,28 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             if (!fresh && !still_leads_to(first->second, opened->id())) {
                 first->second = file.path;
             } else if (!fresh) {
-                ++done;
-                if (command.json) {
-                    print_json_same_file(file.path, first->second, command.how, out);
-                } else {
-                    print_text_same_file(shown_name(file.path), shown_name(first->second), out);
-                }
-                return static_cast<bool>(out.flush());
+                ++totals.done;
+                return sink->same_file(file.path, first->second);
             }
         }
-        if (named && !command.json) {
-            out << shown_name(file.path) << ":\n";
-        }
-        // The lines known before the write reach standard output first, or with --json an object
-        // that announces the write: a file whose lines are lost is not written. JSON's object for
-        // the file comes once it is done.
-        bool told = false;
+        sink->begin_file(file.path, named, totals);
+        // What is known before the write goes out first: a file whose report is lost is not written.
         file_ops ops;
-        ops.before_write = [&](const file_report& so_far) {
-            told = true;
-            if (command.json) {
-                print_json_write(so_far, file.path, out);
-            } else {
-                print_text(so_far, out, text_part::before_write);
-            }
-            return static_cast<bool>(out.flush());
-        };
+        ops.before_write = [&sink](const file_report& so_far) { return sink->before_write(so_far); };
         if (opened) {
-            report = process_open_file(*opened, command.how, ops, progress);
+            report = process_open_file(*opened, command.how, ops, *sink);
         }
         if (report.result == outcome::not_vorbis && !walked) {
             report.result = outcome::failed;
         }
-        ++counts[static_cast<std::size_t>(report.result)];
-        ++done;
-        status = combined_status(status, report.result == outcome::not_vorbis ? 0 : exit_status(report.result));
-        if (command.json) {
-            print_json(report, file.path, out);
-        } else {
-            print_text(report, out, told ? text_part::last : text_part::all);
-        }
-        if (!out.flush()) {
-            return false;
-        }
-        if (refused(report.result)) {
-            if (progress != nullptr) {
-                progress->clear();
-            }
-            err << message::program << shown_name(file.path) << ": " << reason_of(report);
-            if (report.error == std::errc::is_a_directory && !command.recursive) {
-                err << message::use_recursive;
-            }
-            err << '\n';
-        }
-        return true;
+        totals.count(report.result);
+        return sink->end_file(report);
+    };
+    // Standard output that can't be written ends the run: a file's lines are flushed before it is
+    // written to, so the file being handled is left unchanged, and no other file is begun.
+    const auto lost = [&] {
+        sink->output_lost();
+        return 1;
     };
 
     const bool several = command.files.size() > 1;
@@ -264,41 +218,31 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             }
             continue;
         }
-        --found;
-        const std::size_t done_before = done;
+        --totals.found;
+        const std::size_t done_before = totals.done;
+        const std::size_t unread_before = totals.unread_folders;
         bool output_lost = false;
+        std::size_t listed = 0;
+        const std::size_t found_before = totals.found;
         walk_folder(
             std::move(folder), path,
             [&](const found_file& file) {
+                totals.found = found_before + listed;
                 output_lost = !handle(file, true, true);
                 return !output_lost;
             },
             listed);
+        totals.found = found_before + listed;
         if (output_lost) {
             return lost();
         }
         // `handle` counts the files as the walk visits them.
         // cppcheck-suppress knownConditionTrueFalse
-        if (done == done_before) {
-            if (progress != nullptr) {
-                progress->clear();
-            }
-            err << message::program << shown_name(path) << ": " << message::no_ogg_files << '\n';
+        if (totals.done == done_before && totals.unread_folders == unread_before) {
+            sink->no_files_in(path);
         }
     }
-    if (command.json) {
-        print_json_summary(counts, command.how, status, out);
-    } else if ((command.how != mode::patch || command.recursive) &&
-               std::accumulate(counts.begin(), counts.end(), 0U) > 1) {
-        print_text_summary(counts, command.how, out);
-    }
-    if (!out.flush()) {
-        return lost();
-    }
-    if (progress != nullptr) {
-        progress->clear();
-    }
-    return status;
+    return sink->end_run(totals) ? totals.status() : lost();
 }
 
 }  // namespace kestrune

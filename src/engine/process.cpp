@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "engine/reporter.h"
 #include "ogg/byte_order.h"
 
 namespace kestrune {
@@ -17,6 +18,14 @@ int exit_status(outcome result)
         break;
     }
     return 0;
+}
+
+int run_totals::status() const
+{
+    if (counts[static_cast<std::size_t>(outcome::failed)] != 0 || unread_folders != 0) {
+        return 1;
+    }
+    return counts[static_cast<std::size_t>(outcome::differs)] != 0 ? 2 : 0;
 }
 
 file_report process_file(std::streambuf& file, mode what, const file_ops& ops)

@@ -54,7 +54,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         std::vector<folder_entry> entries;
         std::error_code error;
         if (!handle->list(entries, error)) {
-            return visit({shown, nullptr, {}, error});
+            return visit({shown, nullptr, {}, error, false, true});
         }
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.name.native() > b.name.native(); });
@@ -88,7 +88,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
             if (!parent) {
                 // The folders above were moved: what is left of them can't be reached safely.
                 shown.resize(levels.back().path_length);
-                visit({shown, nullptr, {}, error});
+                visit({shown, nullptr, {}, error, false, true});
                 return;
             }
             levels.back().handle = std::move(parent);
@@ -103,7 +103,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
             std::error_code error = entry.error;
             auto child = error ? nullptr : bottom.handle->open_folder(entry, error);
             if (!child) {
-                if (!visit({shown, nullptr, {}, error})) {
+                if (!visit({shown, nullptr, {}, error, false, true})) {
                     return;
                 }
                 continue;

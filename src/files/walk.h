@@ -20,6 +20,7 @@ struct found_file {
     std::filesystem::path name;              // the file's own name in that folder
     std::error_code error;                   // why the entry could not be examined (folder is null)
     bool link_to_folder = false;             // a link to a folder, passed over (folder is null)
+    bool unread_folder = false;              // a folder that could not be listed or entered, for `error`
 };
 
 // Walks the open folder `top`, shown as `path`, depth first, each folder's entries in name order

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "print/shown_name.h"
+#include "print/messages.h"
 #include "print/text.h"
 
 namespace kestrune {
@@ -237,7 +238,10 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     out << "}\n";
 }
 
-void print_json_write(const file_report& report, const std::filesystem::path& path, std::ostream& out)
+namespace {
+
+// {"type":"write",...}: see json_reporter::before_write.
+void print_write(const file_report& report, const std::filesystem::path& path, std::ostream& out)
 {
     out << "{\"type\":\"write\",\"path\":";
     put_path(out, path);
@@ -251,26 +255,79 @@ void print_json_write(const file_report& report, const std::filesystem::path& pa
     out << "}\n";
 }
 
-void print_json_same_file(const std::filesystem::path& path, const std::filesystem::path& first, mode how,
-                          std::ostream& out)
+// {"type":"summary","mode":...,"files":N, a count for each outcome,"status":S}.
+void print_summary(const run_totals& totals, mode how, std::ostream& out)
 {
-    out << "{\"type\":\"file\",\"path\":";
-    put_path(out, path);
-    out << ",\"mode\":\"" << mode_name(how) << "\",\"outcome\":\"same_file\",\"same_as\":";
-    put_path(out, first);
-    out << "}\n";
-}
-
-void print_json_summary(const outcome_counts& counts, mode how, int status, std::ostream& out)
-{
-    const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
+    const auto count = [&](outcome result) { return totals.counts[static_cast<std::size_t>(result)]; };
     out << "{\"type\":\"summary\",\"mode\":\"" << mode_name(how)
-        << "\",\"files\":" << std::accumulate(counts.begin(), counts.end(), 0U)
+        << "\",\"files\":" << std::accumulate(totals.counts.begin(), totals.counts.end(), 0U)
         << ",\"patched\":" << (how == mode::patch ? count(outcome::written) : 0U)
         << ",\"restored\":" << (how == mode::restore ? count(outcome::written) : 0U)
         << ",\"agrees\":" << count(outcome::agrees) << ",\"differs\":" << count(outcome::differs)
         << ",\"unchanged\":" << count(outcome::unchanged) << ",\"not_vorbis\":" << count(outcome::not_vorbis)
-        << ",\"refused\":" << count(outcome::failed) << ",\"status\":" << status << "}\n";
+        << ",\"refused\":" << count(outcome::failed) << ",\"status\":" << totals.status() << "}\n";
 }
+
+}  // namespace
+
+void json_reporter::begin_file(const std::filesystem::path& path, bool /*named*/, const run_totals& /*so_far*/)
+{
+    path_ = path;
+}
+
+// Right before the write, so that a script that lost it knows the file may not be as it was, and
+// a run whose output is lost writes nothing.
+bool json_reporter::before_write(const file_report& so_far)
+{
+    print_write(so_far, path_, out_);
+    return static_cast<bool>(out_.flush());
+}
+
+bool json_reporter::end_file(const file_report& report)
+{
+    print_json(report, path_, out_);
+    if (!out_.flush()) {
+        return false;
+    }
+    error_line::refused(path_, report, recursive_, err_);
+    return true;
+}
+
+bool json_reporter::same_file(const std::filesystem::path& path, const std::filesystem::path& first)
+{
+    out_ << "{\"type\":\"file\",\"path\":";
+    put_path(out_, path);
+    out_ << ",\"mode\":\"" << mode_name(how_) << "\",\"outcome\":\"same_file\",\"same_as\":";
+    put_path(out_, first);
+    out_ << "}\n";
+    return static_cast<bool>(out_.flush());
+}
+
+void json_reporter::folder_link(const std::filesystem::path& path) { error_line::folder_link(path, err_); }
+
+// {"type":"folder","path":...,"mode":...,"error":...}, and the reason on standard error.
+bool json_reporter::unread_folder(const std::filesystem::path& path, const std::error_code& error)
+{
+    out_ << "{\"type\":\"folder\",\"path\":";
+    put_path(out_, path);
+    out_ << ",\"mode\":\"" << mode_name(how_) << "\",\"error\":";
+    put_string(out_, error.message());
+    out_ << "}\n";
+    if (!out_.flush()) {
+        return false;
+    }
+    error_line::unread_folder(path, error, err_);
+    return true;
+}
+
+void json_reporter::no_files_in(const std::filesystem::path& folder) { error_line::no_files_in(folder, err_); }
+
+bool json_reporter::end_run(const run_totals& totals)
+{
+    print_summary(totals, how_, out_);
+    return static_cast<bool>(out_.flush());
+}
+
+void json_reporter::output_lost() { err_ << message::output_failed; }
 
 }  // namespace kestrune

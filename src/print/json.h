@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "engine/report.h"
+#include "engine/reporter.h"
 
 namespace kestrune {
 
@@ -15,17 +17,32 @@ namespace kestrune {
 // bytes (UTF-16LE code units on Windows) in base64, so that any path can be recovered.
 void print_json(const file_report& report, const std::filesystem::path& path, std::ostream& out);
 
-// One line: {"type":"write","path":...,"mode":...,"last_page_offset":N,"position":P} right before
-// the file's one write, so that a script that lost it knows the file may not be as it was, and a
-// run whose output is lost writes nothing. `report` holds the page and the position to write.
-void print_json_write(const file_report& report, const std::filesystem::path& path, std::ostream& out);
+// JSON Lines for scripts: each file's object once it is done, after one that announces its write
+// where it is written; the reason for a refusal on `err`, as the text has it; an object for a
+// folder a walk could not read; and the run's counts at the end.
+class json_reporter final : public reporter {
+public:
+    json_reporter(std::ostream& out, std::ostream& err, mode how, bool recursive)
+        : out_(out), err_(err), how_(how), recursive_(recursive)
+    {
+    }
 
-// One line: {"type":"file","path":...,"mode":...,"outcome":"same_file","same_as":...} for a file that
-// the run reached again, by any route, after handling it as `first`.
-void print_json_same_file(const std::filesystem::path& path, const std::filesystem::path& first, mode how,
-                          std::ostream& out);
+    void begin_file(const std::filesystem::path& path, bool named, const run_totals& so_far) override;
+    bool before_write(const file_report& so_far) override;
+    bool end_file(const file_report& report) override;
+    bool same_file(const std::filesystem::path& path, const std::filesystem::path& first) override;
+    void folder_link(const std::filesystem::path& path) override;
+    bool unread_folder(const std::filesystem::path& path, const std::error_code& error) override;
+    void no_files_in(const std::filesystem::path& folder) override;
+    bool end_run(const run_totals& totals) override;
+    void output_lost() override;
 
-// One line: {"type":"summary","mode":...,"files":N, a count for each outcome,"status":S}.
-void print_json_summary(const outcome_counts& counts, mode how, int status, std::ostream& out);
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    mode how_;
+    bool recursive_;
+    std::filesystem::path path_;  // the file being handled
+};
 
 }  // namespace kestrune

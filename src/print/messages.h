@@ -21,10 +21,11 @@ inline constexpr std::string_view help_end =
     "\n"
     "Exit status: 0 when every file was patched, agrees or was restored (in a folder\n"
     "searched with -r, Ogg files of other codecs are passed over); 1 when any was\n"
-    "refused, an option is unknown, a mode has no file, --check and --restore are\n"
-    "given together, or standard output can't be written; 2 when a checked file's\n"
-    "length differs and none was refused. The last line of each file tells its fate;\n"
-    "each refused file also gets its reason on standard error.\n"
+    "refused, a folder in it can't be read, an option is unknown, a mode has no\n"
+    "file, --check and --restore are given together, or standard output can't be\n"
+    "written; 2 when a checked file's length differs and none was refused. The last\n"
+    "line of each file tells its fate; each refused file also gets its reason on\n"
+    "standard error.\n"
 #ifdef _WIN32
     "The manual: guide.html, beside kestrune.exe.\n";
 #else

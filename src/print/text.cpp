@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "print/messages.h"
+#include "print/shown_name.h"
 
 namespace kestrune {
 namespace {
@@ -98,28 +99,59 @@ std::string_view codec_words(stream_codec codec)
     return message::unknown_stream;
 }
 
+// The lines known before the write: the sample rate, and the lengths the file announces.
+void print_before_write(const file_report& report, std::ostream& out)
+{
+    if (!report.sample_rate) {
+        return;
+    }
+    const std::uint32_t rate = *report.sample_rate;
+    const std::uint64_t start = report.start.value_or(0);
+    out << "Audio sample rate is " << rate << ".\n";
+    if (report.how == mode::patch && report.stored) {
+        out << "Old song length:" << (*report.stored - start) / rate << " seconds.\n";
+    } else if (report.stored && report.audio_end) {
+        out << message::stored_length << milliseconds(*report.stored - start, rate) << message::seconds
+            << message::audio_length << milliseconds(*report.audio_end - start, rate) << message::seconds;
+    }
+}
+
+// "N files: P patched." (patch), "N files: A agree, D differ." (check) or "N files: R restored, U
+// unchanged." (restore), with ", V not Vorbis" and ", F failed" before the stop when there are any.
+void print_summary(const outcome_counts& counts, mode how, std::ostream& out)
+{
+    const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
+    out << std::accumulate(counts.begin(), counts.end(), 0U) << message::files;
+    if (how == mode::patch) {
+        out << count(outcome::written) << message::patched_count;
+    } else if (how == mode::check) {
+        out << count(outcome::agrees) << message::agree_count << count(outcome::differs) << message::differ_count;
+    } else {
+        out << count(outcome::written) << message::restored_count << count(outcome::unchanged)
+            << message::unchanged_count;
+    }
+    if (count(outcome::not_vorbis) != 0) {
+        out << ", " << count(outcome::not_vorbis) << message::not_vorbis_count;
+    }
+    if (count(outcome::failed) != 0) {
+        out << ", " << count(outcome::failed) << message::failed_count;
+    }
+    out << ".\n";
+}
+
 }  // namespace
 
-void print_text(const file_report& report, std::ostream& out, text_part which)
+void print_text(const file_report& report, std::ostream& out)
 {
-    if (which != text_part::last && report.sample_rate) {
-        const std::uint32_t rate = *report.sample_rate;
-        const std::uint64_t start = report.start.value_or(0);
-        out << "Audio sample rate is " << rate << ".\n";
-        if (report.how == mode::patch && report.stored) {
-            out << "Old song length:" << (*report.stored - start) / rate << " seconds.\n";
-        } else if (report.stored && report.audio_end) {
-            out << message::stored_length << milliseconds(*report.stored - start, rate) << message::seconds
-                << message::audio_length << milliseconds(*report.audio_end - start, rate) << message::seconds;
-        }
-    }
-    if (which != text_part::before_write) {
-        out << last_line(report);
-    }
+    print_before_write(report, out);
+    out << last_line(report);
 }
 
 std::string reason_of(const file_report& report)
 {
+    if (!refused(report.result)) {
+        return {};
+    }
     if (report.error) {
         return report.error.message();
     }
@@ -144,30 +176,91 @@ std::string last_line_of(const file_report& report)
     return std::string(line);
 }
 
-void print_text_same_file(std::string_view path, std::string_view first, std::ostream& out)
+namespace error_line {
+
+void refused(const std::filesystem::path& path, const file_report& report, bool recursive, std::ostream& err)
 {
-    out << path << message::same_file << first << message::passed_over;
+    const std::string reason = reason_of(report);
+    if (reason.empty()) {
+        return;
+    }
+    err << message::program << shown_name(path) << ": " << reason;
+    if (report.error == std::errc::is_a_directory && !recursive) {
+        err << message::use_recursive;
+    }
+    err << '\n';
 }
 
-void print_text_summary(const outcome_counts& counts, mode how, std::ostream& out)
+void folder_link(const std::filesystem::path& path, std::ostream& err)
 {
-    const auto count = [&](outcome result) { return counts[static_cast<std::size_t>(result)]; };
-    out << std::accumulate(counts.begin(), counts.end(), 0U) << message::files;
-    if (how == mode::patch) {
-        out << count(outcome::written) << message::patched_count;
-    } else if (how == mode::check) {
-        out << count(outcome::agrees) << message::agree_count << count(outcome::differs) << message::differ_count;
-    } else {
-        out << count(outcome::written) << message::restored_count << count(outcome::unchanged)
-            << message::unchanged_count;
-    }
-    if (count(outcome::not_vorbis) != 0) {
-        out << ", " << count(outcome::not_vorbis) << message::not_vorbis_count;
-    }
-    if (count(outcome::failed) != 0) {
-        out << ", " << count(outcome::failed) << message::failed_count;
-    }
-    out << ".\n";
+    err << message::program << shown_name(path) << message::folder_link_passed_over;
 }
+
+void unread_folder(const std::filesystem::path& path, const std::error_code& error, std::ostream& err)
+{
+    err << message::program << shown_name(path) << ": " << error.message() << '\n';
+}
+
+void no_files_in(const std::filesystem::path& folder, std::ostream& err)
+{
+    err << message::program << shown_name(folder) << ": " << message::no_ogg_files << '\n';
+}
+
+}  // namespace error_line
+
+void text_reporter::begin_file(const std::filesystem::path& path, bool named, const run_totals& /*so_far*/)
+{
+    path_ = path;
+    told_ = false;
+    if (named) {
+        out_ << shown_name(path) << ":\n";
+    }
+}
+
+bool text_reporter::before_write(const file_report& so_far)
+{
+    told_ = true;
+    print_before_write(so_far, out_);
+    return static_cast<bool>(out_.flush());
+}
+
+bool text_reporter::end_file(const file_report& report)
+{
+    if (!told_) {
+        print_before_write(report, out_);
+    }
+    out_ << last_line(report);
+    if (!out_.flush()) {
+        return false;
+    }
+    error_line::refused(path_, report, recursive_, err_);
+    return true;
+}
+
+bool text_reporter::same_file(const std::filesystem::path& path, const std::filesystem::path& first)
+{
+    out_ << shown_name(path) << message::same_file << shown_name(first) << message::passed_over;
+    return static_cast<bool>(out_.flush());
+}
+
+void text_reporter::folder_link(const std::filesystem::path& path) { error_line::folder_link(path, err_); }
+
+bool text_reporter::unread_folder(const std::filesystem::path& path, const std::error_code& error)
+{
+    error_line::unread_folder(path, error, err_);
+    return true;
+}
+
+void text_reporter::no_files_in(const std::filesystem::path& folder) { error_line::no_files_in(folder, err_); }
+
+bool text_reporter::end_run(const run_totals& totals)
+{
+    if ((how_ != mode::patch || recursive_) && std::accumulate(totals.counts.begin(), totals.counts.end(), 0U) > 1) {
+        print_summary(totals.counts, how_, out_);
+    }
+    return static_cast<bool>(out_.flush());
+}
+
+void text_reporter::output_lost() { err_ << message::output_failed; }
 
 }  // namespace kestrune

@@ -2,7 +2,7 @@
 # kestrune --json on a table of cases across the modes and outcomes. Each case runs in a folder of
 # its own; its lines must validate against the schema (ajv), its summary's status must be the exit
 # status and the same as without --json, standard error must keep one reason line for each refused
-# file, and a jq check must hold over the lines, given as the array $lines, with what libogg,
+# file and unread folder, and a jq check must hold over the lines, given as the array $lines, with what libogg,
 # libvorbis and libvorbisfile make of the file before the run ($ref) and after it ($after).
 # Usage: json_cases.sh TOOL REFERENCE_LENGTHS PRINT_REPORTS SCHEMA VALIDATOR_DIR DATA WORK [EMULATOR]
 # A cross build's programs run under EMULATOR, its words joined by "|"; ajv and jq are this machine's.
@@ -63,7 +63,8 @@ check() {
         problem="status $status with --json, $text_status without"
     elif ! jq -e -s --argjson status "$status" --argjson errors "$(wc -l <"$dir/json/err.txt")" '
             (.[-1] | .type == "summary" and .status == $status) and
-            ([.[] | select(.type == "file" and (.outcome == "refused" or .outcome == "not_vorbis"))] | length) == $errors' \
+            ([.[] | select(.type == "folder" or (.type == "file" and (.outcome == "refused" or .outcome == "not_vorbis")))]
+                | length) == $errors' \
             "$dir/json/out.jsonl" >/dev/null; then
         problem="the summary's status or standard error's lines do not match (status $status)"
     elif ! jq -e -s --argjson ref "$ref" --argjson after "$after" ". as \$lines | $condition" \
