@@ -56,15 +56,14 @@ std::string with_checksums(std::string bytes)
 void compare(const std::string& bytes)
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    kestrune::ogg_page_header header{};
     kestrune::failure why{};
     std::optional<kestrune::stream_codec> other_codec;
-    const auto stream = kestrune::identify_stream(file, header, why, other_codec);
+    const auto stream = kestrune::identify_stream(file, why, other_codec);
     if (!stream) {
         return;
     }
     kestrune::last_page_error error{};
-    const auto page = kestrune::find_last_page(file, header, stream->serial, stream->lowest_last_page, error);
+    const auto page = kestrune::find_last_page(file, stream->serial, stream->lowest_last_page, error);
     if (!page) {
         return;
     }

@@ -11,7 +11,6 @@
 
 #include "engine/report.h"
 #include "ogg/last_page.h"
-#include "ogg/page_header.h"
 
 namespace kestrune {
 
@@ -53,9 +52,7 @@ struct vorbis_stream {
 // a Skeleton track's first page, the pages that begin streams are read on: when each is
 // Skeleton's or Vorbis's, the first Vorbis stream is the one, and its last page lies above them;
 // else `other_codec` names the first other codec (Skeleton's when there is no Vorbis stream).
-// `header` holds the first page's header.
-std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, failure& why,
-                                             std::optional<stream_codec>& other_codec);
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, failure& why, std::optional<stream_codec>& other_codec);
 
 // The largest granule position that header bytes 6 to 11 hold: bytes 12 and 13 are never written.
 inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 6U)) - 1U;
@@ -67,12 +64,11 @@ enum class write_result : std::uint8_t {
     failed,      // the write or the flush failed
 };
 
-// Stores `granule` in the low six bytes of the verified last page's position, with the checksum
-// that follows, and writes the header back in place, flushing `file`. Right before, reads the page
-// again and the file's size, and writes only if they are as when the page was found. Only header
-// bytes 6-11 and 22-25 can change.
-write_result write_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
-                             std::uint64_t granule);
+// Reads the verified last page again, with the file's size, and writes it back in place only if
+// both are as when the page was found: its header as read, with `granule` in the low six bytes of
+// its position and the checksum that follows, flushing `file`. Only header bytes 6-11 and 22-25
+// can change.
+write_result write_last_page(std::streambuf& file, const last_page& page, std::uint64_t granule);
 
 // Patch mode on the last page: the length it announces from the stream's start, and the plan to
 // write start + sample_rate × TARGET_SECONDS there (`report.target`).

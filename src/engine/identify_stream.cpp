@@ -19,7 +19,7 @@ constexpr std::int64_t lowest_last_page = 58;
 // nothing for any other page, which may be a damaged Vorbis file.
 std::optional<stream_codec> other_codec_of(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body)
 {
-    if ((header[flags_offset] & begins_stream_flag) == 0 || !page_verifies(header, body)) {
+    if (!page_view(header).begins_stream() || !page_verifies(header, body)) {
         return std::nullopt;
     }
     const stream_codec codec = codec_of(body);
@@ -50,8 +50,7 @@ bool read_beginning_page(std::streambuf& stream, ogg_page_header& header, std::v
     body.resize(read_segment_table(stream, header, header_length));
     const auto length = static_cast<std::streamsize>(body.size());
     return header_length != 0 && stream.sgetn(reinterpret_cast<char*>(body.data()), length) == length &&
-           (header[flags_offset] & begins_stream_flag) != 0 &&
-           page_verifies(std::span(header).first(header_length), body);
+           page_view(header).begins_stream() && page_verifies(std::span(header).first(header_length), body);
 }
 
 // The first Vorbis stream among the pages that begin streams after a Skeleton track's first page,
@@ -77,9 +76,9 @@ std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_
                 why = failure::not_vorbis;
                 return std::nullopt;
             }
-            found = vorbis_stream{*rate, static_cast<std::uint32_t>(read_le(std::span(header).subspan(serial_offset, serial_width))), 0};
+            found = vorbis_stream{*rate, page_view(header).serial(), 0};
         }
-        at += static_cast<std::int64_t>(lacing_offset + header[segment_count_offset] + body.size());
+        at += static_cast<std::int64_t>(page_view(header).header_length() + body.size());
     }
     if (!found) {
         why = failure::not_vorbis;
@@ -92,10 +91,10 @@ std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_
 
 }  // namespace
 
-std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_header& header, failure& why,
-                                             std::optional<stream_codec>& other_codec)
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, failure& why, std::optional<stream_codec>& other_codec)
 {
     other_codec.reset();
+    ogg_page_header header{};
     auto* fixed = reinterpret_cast<char*>(header.data());
     if (stream.sgetn(fixed, fixed_header_length) != static_cast<std::streamsize>(fixed_header_length)) {
         why = failure::cannot_read_header;
@@ -141,8 +140,7 @@ std::optional<vorbis_stream> identify_stream(std::streambuf& stream, ogg_page_he
         why = failure::not_vorbis;
         return std::nullopt;
     }
-    const auto serial = static_cast<std::uint32_t>(read_le(std::span(header).subspan(serial_offset, serial_width)));
-    return vorbis_stream{*sample_rate, serial, lowest_last_page};
+    return vorbis_stream{*sample_rate, page_view(header).serial(), lowest_last_page};
 }
 
 }  // namespace kestrune

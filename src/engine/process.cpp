@@ -1,6 +1,5 @@
 #include "engine/engine.h"
 #include "engine/reporter.h"
-#include "ogg/byte_order.h"
 
 namespace kestrune {
 
@@ -56,8 +55,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         }
         return static_cast<bool>(error);
     };
-    ogg_page_header header{};
-    const auto stream = identify_stream(file, header, report.why, report.other_codec);
+    const auto stream = identify_stream(file, report.why, report.other_codec);
     if (read_failed(failure::cannot_read_header)) {
         return report;
     }
@@ -67,7 +65,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     }
     report.sample_rate = stream->sample_rate;
     last_page_error error{};
-    const auto page = find_last_page(file, header, stream->serial, stream->lowest_last_page, error, ops.hole_below);
+    const auto page = find_last_page(file, stream->serial, stream->lowest_last_page, error, ops.hole_below);
     if (read_failed(failure::cannot_read_last_header)) {
         return report;
     }
@@ -79,7 +77,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         return report;
     }
     report.last_page_offset = page->position;
-    report.stored = read_le(std::span(header).subspan(granule_offset, granule_patch_width));
+    report.stored = page->view().granule();  // within six bytes, as find_last_page takes no other
     if (what == mode::patch) {
         patch_last_page(file, *page, *stream, report);
     } else {
@@ -118,7 +116,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
             return report;
         }
     }
-    switch (write_last_page(file, *page, header, *report.target)) {
+    switch (write_last_page(file, *page, *report.target)) {
     case write_result::written:
         report.result = outcome::written;
         return report;

@@ -8,12 +8,11 @@
 #include "engine/engine.h"
 
 namespace kestrune {
-namespace {
 
-// Whether the file still holds `page` exactly as it was verified, at the same size. Reads the
-// page again through `file`, past any bytes held from earlier reads.
-write_result still_as_verified(std::streambuf& file, const last_page& page)
+write_result write_last_page(std::streambuf& file, const last_page& page, std::uint64_t granule)
 {
+    // Another program may have changed the file since it was read: look again right before the
+    // write, so that stale bytes never land on a file that is no longer the one verified.
     const auto size = file.pubseekoff(0, std::ios::end);
     if (size == std::streampos(std::streamoff(-1))) {
         return write_result::unreadable;
@@ -22,41 +21,28 @@ write_result still_as_verified(std::streambuf& file, const last_page& page)
         return write_result::changed;
     }
     const auto length = static_cast<std::streamsize>(page.bytes.size());
-    const std::unique_ptr<char[]> now(new (std::nothrow) char[page.bytes.size()]);
-    if (!now || !seek_to(file, page.position) || file.sgetn(now.get(), length) != length) {
+    const std::unique_ptr<std::uint8_t[]> now(new (std::nothrow) std::uint8_t[page.bytes.size()]);
+    if (!now || !seek_to(file, page.position) || file.sgetn(reinterpret_cast<char*>(now.get()), length) != length) {
         return write_result::unreadable;
     }
-    return std::equal(page.bytes.begin(), page.bytes.end(), reinterpret_cast<const std::uint8_t*>(now.get()))
-               ? write_result::written
-               : write_result::changed;
-}
-
-}  // namespace
-
-write_result write_last_page(std::streambuf& file, const last_page& page, ogg_page_header& header,
-                             std::uint64_t granule)
-{
-    const ogg_page_header stored = header;
-    write_le(std::span(header).subspan(granule_offset, granule_patch_width), granule);
-
-    // The stored checksum has been verified over the whole page; the new one follows from it and
-    // the change to the header alone.
-    const auto length = page.header_length;
-    const auto checksum = std::span(header).subspan(checksum_offset, checksum_width);
-    write_le(checksum, page_crc_after_change(static_cast<std::uint32_t>(read_le(checksum)),
-                                             std::span(stored).first(length), std::span(header).first(length),
-                                             page.body_length));
-
-    // Another program may have changed the file since it was read: look again right before the
-    // write, so that stale bytes never land on a file that is no longer the one verified.
-    const auto check = still_as_verified(file, page);
-    if (check != write_result::written) {
-        return check;
+    if (!std::equal(page.bytes.begin(), page.bytes.end(), now.get())) {
+        return write_result::changed;
     }
+
+    // The new header is the one just read, changed in its position. The stored checksum has been
+    // verified over the whole page; the new one follows from it and the change to the header alone.
+    const page_view read(std::span(now.get(), page.bytes.size()));
+    ogg_page_header header{};
+    std::copy(read.header().begin(), read.header().end(), header.begin());
+    const auto changed = std::span(header).first(read.header_length());
+    write_le(changed.subspan(granule_offset, granule_patch_width), granule);
+    write_le(changed.subspan(checksum_offset, checksum_width),
+             page_crc_after_change(read.checksum(), read.header(), changed, page.body_length));
+
     // With a buffered stream an I/O error may show only at the flush (or at the close, which the
     // owner of a file checks), so the flush is checked too.
-    const auto count = static_cast<std::streamsize>(length);
-    return seek_to(file, page.position) && file.sputn(reinterpret_cast<const char*>(header.data()), count) == count &&
+    const auto count = static_cast<std::streamsize>(changed.size());
+    return seek_to(file, page.position) && file.sputn(reinterpret_cast<const char*>(changed.data()), count) == count &&
                    file.pubsync() == 0
                ? write_result::written
                : write_result::failed;

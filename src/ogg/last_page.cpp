@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ogg/byte_order.h"
 #include "ogg/page_check.h"
 #include "ogg/seek.h"
 #include "ogg/tail_window.h"
@@ -87,7 +86,7 @@ enum class verdict { look_lower, found, at_zero, chained, out_of_range };
 // body covers is no page: bytes inside a packet that happen to form one. `around` holds the candidates
 // below `c`, highest first, that claim a page with another pattern inside it, not yet verified.
 verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around, std::deque<cover>& covers,
-               ogg_page_header& header, std::uint32_t serial)
+               std::uint32_t serial)
 {
     if (!c.extent) {
         return verdict::look_lower;  // it would run past the end of the file
@@ -96,29 +95,24 @@ verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around
     // the last page would be a chained file's next link, whose rate may differ from the first
     // page's. Pages of other multiplexed streams give no length, nor do pages on which no packet
     // ends (-1) or that end no sample (0, as the header pages do).
-    const auto stored = window.bytes(c.position, c.extent->header_length);
-    const bool begins_stream = (stored[flags_offset] & begins_stream_flag) != 0;
-    const auto page_serial = read_le(stored.subspan(serial_offset, serial_width));
-    const auto granule = read_le(stored.subspan(granule_offset, granule_width));
-    const bool positioned = page_serial == serial && granule != no_granule_position && granule != 0;
-    const bool at_zero = page_serial == serial && granule == 0;
-    if (!begins_stream && !positioned && !at_zero) {
+    const page_view page(window.bytes(c.position, c.extent->header_length));
+    const bool positioned = page.serial() == serial && page.granule() != no_granule_position && page.granule() != 0;
+    const bool at_zero = page.serial() == serial && page.granule() == 0;
+    if (!page.begins_stream() && !positioned && !at_zero) {
         return verdict::look_lower;
     }
     // One that a page covers is passed over before its own checksum is worked out.
     if (covered(window, c.position, around, covers) || !verifies(window, c)) {
         return verdict::look_lower;  // chance bytes inside a packet, a damaged or a cut page
     }
-    if (at_zero && !begins_stream) {
+    if (at_zero && !page.begins_stream()) {
         return verdict::at_zero;  // a page of the stream's own that ends no sample, as the headers do
     }
-    std::copy(stored.begin(), stored.end(), header.begin());
-    if (begins_stream) {
+    if (page.begins_stream()) {
         return verdict::chained;
     }
     // Six bytes are written: a position beyond them (or a negative one) would keep its top bytes.
-    const auto top = read_le(stored.subspan(granule_offset + granule_patch_width, granule_width - granule_patch_width));
-    return top == 0 ? verdict::found : verdict::out_of_range;
+    return page.granule() >> (8U * granule_patch_width) == 0 ? verdict::found : verdict::out_of_range;
 }
 
 // The offsets in [from, to) at which the capture pattern starts, in ascending order; the pattern
@@ -137,8 +131,8 @@ void find_patterns(const tail_window& window, std::int64_t from, std::int64_t to
 
 }  // namespace
 
-std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
-                                        std::int64_t lowest, last_page_error& error, const hole_finder& hole_below)
+std::optional<last_page> find_last_page(std::streambuf& stream, std::uint32_t serial, std::int64_t lowest,
+                                        last_page_error& error, const hole_finder& hole_below)
 {
     const auto size = stream.pubseekoff(0, std::ios::end);
     if (size == std::streampos(std::streamoff(-1)) || std::streamoff(size) > max_file_size) {
@@ -171,7 +165,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header&
                 around.pop_front();
             }
             const verdict v = pending.front().position >= lowest
-                                  ? decide(window, pending.front(), around, covers, header, serial)
+                                  ? decide(window, pending.front(), around, covers, serial)
                                   : verdict::look_lower;
             const candidate c = pending.front();
             pending.pop_front();

@@ -24,6 +24,7 @@ struct last_page {
     std::vector<std::uint8_t> bytes;    // the page as verified, header and body
 
     [[nodiscard]] std::int64_t end() const { return position + header_length + body_length; }
+    [[nodiscard]] page_view view() const { return page_view(bytes); }
 };
 
 // Why no last page was found.
@@ -38,13 +39,12 @@ enum class last_page_error : std::uint8_t {
 // Scans backwards from the end of the file for the highest offset, `lowest` or above, at which a page
 // of the stream `serial` starts that carries a granule position other than -1 and 0. A page must
 // lie whole in the file, its stored checksum must match, and no lower verified page may lie
-// around it; verified pages of other streams, or without a position, are passed over. `header`
-// then holds that page's header as stored. When no such page is found, its position does not fit
+// around it; verified pages of other streams, or without a position, are passed over. When no such page is found, its position does not fit
 // in six bytes, a read fails, a verified page above it begins a stream (a chained file), or one of
 // the stream at position 0 lies above it, gives nothing, with the reason in `error`. Reads each
 // byte of the tail once, holding a bounded part of it; a long hole that `hole_below` finds is
 // passed over unread, since it holds no page.
-std::optional<last_page> find_last_page(std::streambuf& stream, ogg_page_header& header, std::uint32_t serial,
-                                        std::int64_t lowest, last_page_error& error, const hole_finder& hole_below = {});
+std::optional<last_page> find_last_page(std::streambuf& stream, std::uint32_t serial, std::int64_t lowest,
+                                        last_page_error& error, const hole_finder& hole_below = {});
 
 }  // namespace kestrune

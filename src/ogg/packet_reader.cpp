@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "ogg/byte_order.h"
 #include "ogg/page_check.h"
 #include "ogg/seek.h"
 
@@ -38,7 +37,7 @@ packet_reader::page_read packet_reader::read_page()
     if (!std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header_.begin())) {
         return page_read::no_page;  // any version passes here: only the stream's own pages must be 0
     }
-    const auto segments = static_cast<std::streamsize>(header_[segment_count_offset]);
+    const auto segments = static_cast<std::streamsize>(page_view(header_).segments());
     const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
     if (position_ + fixed + segments > limit_ ||
         stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
@@ -129,33 +128,32 @@ bool packet_reader::next_page()
         }
         page_ = position_;
         position_ += attempted_;
-        const bool begins = (header_[flags_offset] & begins_stream_flag) != 0;
-        beginnings_ += begins ? 1U : 0U;
+        const page_view page(header_);
+        beginnings_ += page.begins_stream() ? 1U : 0U;
 
         stopped_ = false;
         irregular_ = false;
-        if (read_le(std::span(header_).subspan(serial_offset, serial_width)) != serial_) {
+        if (page.serial() != serial_) {
             continue;  // another stream's page
         }
-        first_begins_ = first_begins_ || (begins && !own_seen_);
+        first_begins_ = first_begins_ || (page.begins_stream() && !own_seen_);
         own_seen_ = true;
-        own_beginnings_ += begins ? 1U : 0U;
-        if (header_[capture_length - 1] != 0) {
+        own_beginnings_ += page.begins_stream() ? 1U : 0U;
+        if (page.version() != 0) {
             stopped_ = irregular_ = true;  // a version of the format that this reader doesn't know
             return false;
         }
-        const auto sequence = static_cast<std::uint32_t>(read_le(std::span(header_).subspan(sequence_offset, sequence_width)));
-        after_gap_ = sequence_ && sequence != static_cast<std::uint32_t>(*sequence_ + 1);
+        after_gap_ = sequence_ && page.sequence() != static_cast<std::uint32_t>(*sequence_ + 1);
         gaps_ += after_gap_ ? 1U : 0U;
         lost_page_ = lost_page_ || (after_gap_ && skipped_since_own_);
         skipped_since_own_ = false;
-        sequence_ = sequence;
-        granule_ = read_le(std::span(header_).subspan(granule_offset, granule_width));
-        segments_ = header_[segment_count_offset];
+        sequence_ = page.sequence();
+        granule_ = page.granule();
+        segments_ = page.segments();
         segment_ = 0;
         body_at_ = 0;
         last_packet_end_ = segments_;
-        while (last_packet_end_ > 0 && header_[lacing_offset + last_packet_end_ - 1] == 255) {
+        while (last_packet_end_ > 0 && page.lacing(last_packet_end_ - 1U) == 255) {
             --last_packet_end_;
         }
         return true;

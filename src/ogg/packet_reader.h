@@ -134,7 +134,7 @@ std::optional<packet_reader::packet> packet_reader::next_segments(Take take, Dro
             if (!next_page()) {
                 return std::nullopt;
             }
-            const bool continued = (header_[flags_offset] & continued_flag) != 0;
+            const bool continued = page_view(header_).continued();
             if (after_gap_) {
                 // The packet in progress lost its middle, and a continued one its beginning.
                 if (begun) {
@@ -150,13 +150,13 @@ std::optional<packet_reader::packet> packet_reader::next_segments(Take take, Dro
                 return std::nullopt;
             }
             for (; dropping && segment_ < segments_; ++segment_) {
-                body_at_ += header_[lacing_offset + segment_];
-                dropping = header_[lacing_offset + segment_] == 255;
+                body_at_ += page_view(header_).lacing(segment_);
+                dropping = page_view(header_).lacing(segment_) == 255;
             }
             continue;
         }
         begun = true;
-        const std::uint8_t lacing = header_[lacing_offset + segment_];
+        const std::uint8_t lacing = page_view(header_).lacing(segment_);
         take(std::span<const std::uint8_t>(page_body_ + body_at_, lacing));
         body_at_ += lacing;
         size += lacing;

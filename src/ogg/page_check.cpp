@@ -9,7 +9,6 @@
 #include <arm_neon.h>
 #endif
 
-#include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
 #include "ogg/page_crc_fold.h"
 
@@ -92,7 +91,7 @@ std::uint32_t fixed_header_crc(std::span<const std::uint8_t> header)
 
 std::uint32_t stored_crc(std::span<const std::uint8_t> header)
 {
-    return static_cast<std::uint32_t>(read_le(header.subspan(checksum_offset, checksum_width)));
+    return page_view(header).checksum();
 }
 
 bool page_verifies(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body)

@@ -1,10 +1,14 @@
-// One Ogg page header (RFC 3533) held as the raw bytes of the file, and its segment table.
+// One Ogg page header (RFC 3533) held as the raw bytes of the file, its segment table, and a view
+// that reads its fields by name.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <streambuf>
+
+#include "ogg/byte_order.h"
 
 namespace kestrune {
 
@@ -37,6 +41,45 @@ inline constexpr std::uint64_t no_granule_position = 0xFFFFFFFFFFFFFFFFU;
 
 // "OggS" followed by stream structure version 0: what a page starts with.
 inline constexpr std::array<std::uint8_t, capture_length> capture_pattern{'O', 'g', 'g', 'S', 0};
+
+// A page as its bytes, header first: its fields by name. The bytes must hold the 27 fixed header
+// bytes, and the lacing values for lacing(), header() and body(); they must outlive the view.
+class page_view {
+public:
+    constexpr explicit page_view(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    [[nodiscard]] constexpr std::uint8_t version() const { return bytes_[capture_length - 1]; }
+    [[nodiscard]] constexpr std::uint8_t flags() const { return bytes_[flags_offset]; }
+    [[nodiscard]] constexpr bool continued() const { return (flags() & continued_flag) != 0; }
+    [[nodiscard]] constexpr bool begins_stream() const { return (flags() & begins_stream_flag) != 0; }
+    [[nodiscard]] constexpr std::uint64_t granule() const { return field(granule_offset, granule_width); }
+    [[nodiscard]] constexpr std::uint32_t serial() const
+    {
+        return static_cast<std::uint32_t>(field(serial_offset, serial_width));
+    }
+    [[nodiscard]] constexpr std::uint32_t sequence() const
+    {
+        return static_cast<std::uint32_t>(field(sequence_offset, sequence_width));
+    }
+    [[nodiscard]] constexpr std::uint32_t checksum() const
+    {
+        return static_cast<std::uint32_t>(field(checksum_offset, checksum_width));
+    }
+    [[nodiscard]] constexpr std::uint8_t segments() const { return bytes_[segment_count_offset]; }
+    [[nodiscard]] constexpr std::uint8_t lacing(std::size_t segment) const { return bytes_[lacing_offset + segment]; }
+    [[nodiscard]] constexpr std::uint32_t header_length() const { return lacing_offset + segments(); }
+    [[nodiscard]] constexpr std::span<const std::uint8_t> header() const { return bytes_.first(header_length()); }
+    // The bytes held after the header: the body, where the view holds the whole page.
+    [[nodiscard]] constexpr std::span<const std::uint8_t> body() const { return bytes_.subspan(header_length()); }
+
+private:
+    [[nodiscard]] constexpr std::uint64_t field(std::size_t offset, std::size_t width) const
+    {
+        return read_le(bytes_.subspan(offset, width));
+    }
+
+    std::span<const std::uint8_t> bytes_;
+};
 
 // Reads the segment count and lacing values into header bytes 26 onwards, from a stream standing at
 // byte 26 of a page. Returns the body length (sum of the lacing values) and sets header_length to
