@@ -56,9 +56,9 @@ std::string with_checksums(std::string bytes)
 void compare(const std::string& bytes)
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    kestrune::failure why{};
+    kestrune::refusal_cause cause{};
     std::optional<kestrune::stream_codec> other_codec;
-    const auto stream = kestrune::identify_stream(file, why, other_codec);
+    const auto stream = kestrune::identify_stream(file, cause, other_codec);
     if (!stream) {
         return;
     }

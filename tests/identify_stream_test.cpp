@@ -174,7 +174,7 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     std::stringbuf stream(c.file);
     kestrune::file_report report;
     report.other_codec = kestrune::stream_codec::vorbis;  // unset by the call
-    const auto identified = kestrune::identify_stream(stream, report.why, report.other_codec);
+    const auto identified = kestrune::identify_stream(stream, report.cause, report.other_codec);
     EXPECT_EQ(identified ? std::optional(identified->sample_rate) : std::nullopt, c.rate);
     EXPECT_EQ(report.other_codec ? kestrune::reason_of(report) : std::string(), c.other_codec);
     if (identified) {

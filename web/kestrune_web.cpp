@@ -41,7 +41,7 @@ public:
     std::int64_t written_at = -1;
     std::vector<std::uint8_t> written;
     // Set once a read of the File failed, which the end of the file is not.
-    std::error_code failure;
+    std::error_code read_error;
 
 protected:
     int_type underflow() override
@@ -52,8 +52,8 @@ protected:
         position_ = tell();
         const auto wanted = static_cast<int>(std::min<std::int64_t>(block_size, size_ - position_));
         const int got = wanted > 0 ? read_file(static_cast<double>(position_), wanted, block_) : 0;
-        if (got < 0 && !failure) {
-            failure = std::make_error_code(std::errc::io_error);
+        if (got < 0 && !read_error) {
+            read_error = std::make_error_code(std::errc::io_error);
         }
         if (got <= 0) {
             setg(nullptr, nullptr, nullptr);
@@ -169,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE result* kestrune_run(const char* name, double size, int mod
     const auto how = mode == 1 ? kestrune::mode::check : mode == 2 ? kestrune::mode::restore : kestrune::mode::patch;
     capture sink(*run);
     kestrune::file_ops ops;
-    ops.io_error = [&file] { return file.failure; };
+    ops.io_error = [&file] { return file.read_error; };
     ops.before_write = [&sink](const kestrune::file_report& so_far) { return sink.before_write(so_far); };
     sink.begin_file(name, false, {});
     const auto report = kestrune::process_stream(file, how, ops);

@@ -57,7 +57,7 @@ std::unique_ptr<file_handle> open_file(const folder_handle* folder, const std::f
 {
     auto file = file_handle::open(folder, name, file_access::read, report.error);
     if (!file) {
-        report.why = failure::cannot_open;
+        report.cause = refusal_cause::cannot_open;
     }
     return file;
 }
@@ -80,7 +80,7 @@ file_report process_open_file(file_handle& file, mode what, file_ops ops, report
     if (size > max_file_size) {
         file_report too_large;
         too_large.how = what;
-        too_large.why = failure::cannot_open;
+        too_large.cause = refusal_cause::cannot_open;
         too_large.error = std::make_error_code(std::errc::file_too_large);
         return too_large;
     }
@@ -169,7 +169,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         report.how = command.how;
         std::unique_ptr<file_handle> opened;
         if (file.error) {
-            report.why = failure::cannot_open;
+            report.cause = refusal_cause::cannot_open;
             report.error = file.error;
         } else {
             opened = open_file(file.folder, file.folder != nullptr ? file.name : file.path, report);
@@ -195,7 +195,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             report = process_open_file(*opened, command.how, ops, *sink);
         }
         if (report.result == outcome::not_vorbis && !walked) {
-            report.result = outcome::failed;
+            report.result = outcome::refused;
         }
         totals.count(report.result);
         return sink->end_file(report);

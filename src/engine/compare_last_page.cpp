@@ -13,13 +13,13 @@ void compare_last_page(std::streambuf& file, const last_page& page, const vorbis
     const std::uint64_t lower_end = span.end ? std::min(stored, *span.end) : stored;
     report.start = span.start > lower_end ? 0 : span.start;
     if (span.chained) {
-        report.why = failure::chained;
+        report.cause = refusal_cause::chained;
         return;
     }
     // An end of 0 gives no length. Check judges any other end; restore must also be able to write
     // it, in six bytes.
     if (!span.end || *span.end == 0 || (report.how == mode::restore && *span.end > max_written_granule)) {
-        report.why = failure::unmeasured;
+        report.cause = refusal_cause::unmeasured;
         return;
     }
     const std::uint64_t end = *span.end;

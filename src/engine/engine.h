@@ -47,12 +47,12 @@ struct vorbis_stream {
 
 // Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
 // identification header. Returns the sample rate and the stream's serial number; else nothing,
-// with the step that refused it in `why` and the stream position unspecified. When the first page
+// with the step that refused it in `cause` and the stream position unspecified. When the first page
 // is whole, verifies and begins a stream of another codec, `other_codec` names that codec. Behind
 // a Skeleton track's first page, the pages that begin streams are read on: when each is
 // Skeleton's or Vorbis's, the first Vorbis stream is the one, and its last page lies above them;
 // else `other_codec` names the first other codec (Skeleton's when there is no Vorbis stream).
-std::optional<vorbis_stream> identify_stream(std::streambuf& stream, failure& why, std::optional<stream_codec>& other_codec);
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, refusal_cause& cause, std::optional<stream_codec>& other_codec);
 
 // The largest granule position that header bytes 6 to 11 hold: bytes 12 and 13 are never written.
 inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 6U)) - 1U;

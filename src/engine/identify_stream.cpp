@@ -56,7 +56,7 @@ bool read_beginning_page(std::streambuf& stream, ogg_page_header& header, std::v
 // The first Vorbis stream among the pages that begin streams after a Skeleton track's first page,
 // where `stream` stands, when each of them is Skeleton's or Vorbis's. Else nothing, with the codec
 // of the first other stream, or Skeleton's when there is no Vorbis stream, in `other_codec`.
-std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_t at, failure& why,
+std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_t at, refusal_cause& cause,
                                              std::optional<stream_codec>& other_codec)
 {
     std::optional<vorbis_stream> found;
@@ -66,14 +66,14 @@ std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_
     while (read_beginning_page(stream, header, body)) {
         const stream_codec codec = codec_of(body);
         if (codec != stream_codec::vorbis && codec != stream_codec::skeleton) {
-            why = failure::not_vorbis;
+            cause = refusal_cause::not_vorbis;
             other_codec = codec;
             return std::nullopt;
         }
         if (codec == stream_codec::vorbis && !found) {
             const auto rate = vorbis_rate(body);
             if (!rate) {
-                why = failure::not_vorbis;
+                cause = refusal_cause::not_vorbis;
                 return std::nullopt;
             }
             found = vorbis_stream{*rate, page_view(header).serial(), 0};
@@ -81,7 +81,7 @@ std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_
         at += static_cast<std::int64_t>(page_view(header).header_length() + body.size());
     }
     if (!found) {
-        why = failure::not_vorbis;
+        cause = refusal_cause::not_vorbis;
         other_codec = stream_codec::skeleton;
         return std::nullopt;
     }
@@ -91,24 +91,24 @@ std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_
 
 }  // namespace
 
-std::optional<vorbis_stream> identify_stream(std::streambuf& stream, failure& why, std::optional<stream_codec>& other_codec)
+std::optional<vorbis_stream> identify_stream(std::streambuf& stream, refusal_cause& cause, std::optional<stream_codec>& other_codec)
 {
     other_codec.reset();
     ogg_page_header header{};
     auto* fixed = reinterpret_cast<char*>(header.data());
     if (stream.sgetn(fixed, fixed_header_length) != static_cast<std::streamsize>(fixed_header_length)) {
-        why = failure::cannot_read_header;
+        cause = refusal_cause::cannot_read_header;
         return std::nullopt;
     }
     if (!std::equal(capture_pattern.begin(), capture_pattern.end(), header.begin() + capture_offset)) {
-        why = failure::not_ogg;
+        cause = refusal_cause::not_ogg;
         return std::nullopt;
     }
 
     std::uint32_t header_length = 0;
     const std::uint32_t body_length = read_segment_table(stream, header, header_length);
     if (body_length == 0) {
-        why = failure::not_ogg;
+        cause = refusal_cause::not_ogg;
         return std::nullopt;
     }
 
@@ -123,21 +123,21 @@ std::optional<vorbis_stream> identify_stream(std::streambuf& stream, failure& wh
     // Below the identification header's 30 bytes the page cannot hold one; a page that claims more
     // than the file holds is refused.
     if (body_length < identification_length) {
-        why = failure::not_ogg;
+        cause = refusal_cause::not_ogg;
         return std::nullopt;
     }
     if (!read) {
-        why = failure::cannot_read_header;
+        cause = refusal_cause::cannot_read_header;
         return std::nullopt;
     }
     // Players read the Vorbis stream behind a Skeleton track, which cutters and muxers put first.
     if (other_codec == stream_codec::skeleton) {
         other_codec.reset();
-        return behind_skeleton(stream, std::int64_t{header_length} + body_length, why, other_codec);
+        return behind_skeleton(stream, std::int64_t{header_length} + body_length, cause, other_codec);
     }
     const auto sample_rate = vorbis_rate(std::span(body.get(), body_length));
     if (!sample_rate) {
-        why = failure::not_vorbis;
+        cause = refusal_cause::not_vorbis;
         return std::nullopt;
     }
     return vorbis_stream{*sample_rate, page_view(header).serial(), lowest_last_page};

@@ -6,7 +6,7 @@ namespace kestrune {
 int exit_status(outcome result)
 {
     switch (result) {
-    case outcome::failed:
+    case outcome::refused:
     case outcome::not_vorbis:
         return 1;
     case outcome::differs:
@@ -21,7 +21,7 @@ int exit_status(outcome result)
 
 int run_totals::status() const
 {
-    if (counts[static_cast<std::size_t>(outcome::failed)] != 0 || unread_folders != 0) {
+    if (counts[static_cast<std::size_t>(outcome::refused)] != 0 || unread_folders != 0) {
         return 1;
     }
     return counts[static_cast<std::size_t>(outcome::differs)] != 0 ? 2 : 0;
@@ -33,8 +33,8 @@ file_report process_file(std::streambuf& file, mode what, const file_ops& ops)
     file_report report = process_stream(file, what, ops);
     const std::error_code closing = ops.close ? ops.close() : std::error_code{};
     if (report.result == outcome::written && closing) {
-        report.result = outcome::failed;
-        report.why = failure::write_failed;
+        report.result = outcome::refused;
+        report.cause = refusal_cause::write_failed;
         report.error = closing;
     }
     return report;
@@ -46,34 +46,34 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     report.how = what;
     // A read that failed is never taken for the end of the file: it refuses the file at the step
     // that read, with the system's reason.
-    const auto read_failed = [&](failure step) {
+    const auto read_failed = [&](refusal_cause step) {
         const std::error_code error = ops.io_error ? ops.io_error() : std::error_code{};
         if (error) {
-            report.result = outcome::failed;
-            report.why = step;
+            report.result = outcome::refused;
+            report.cause = step;
             report.error = error;
         }
         return static_cast<bool>(error);
     };
-    const auto stream = identify_stream(file, report.why, report.other_codec);
-    if (read_failed(failure::cannot_read_header)) {
+    const auto stream = identify_stream(file, report.cause, report.other_codec);
+    if (read_failed(refusal_cause::cannot_read_header)) {
         return report;
     }
     if (!stream) {
-        report.result = report.other_codec ? outcome::not_vorbis : outcome::failed;
+        report.result = report.other_codec ? outcome::not_vorbis : outcome::refused;
         return report;
     }
     report.sample_rate = stream->sample_rate;
     last_page_error error{};
     const auto page = find_last_page(file, stream->serial, stream->lowest_last_page, error, ops.hole_below);
-    if (read_failed(failure::cannot_read_last_header)) {
+    if (read_failed(refusal_cause::cannot_read_last_header)) {
         return report;
     }
     if (!page) {
         report.end_at_zero = error == last_page_error::end_at_zero;
-        report.why = error == last_page_error::unreadable ? failure::cannot_read_last_header
-                     : error == last_page_error::chained  ? failure::chained
-                                                          : failure::no_last_page;
+        report.cause = error == last_page_error::unreadable ? refusal_cause::cannot_read_last_header
+                     : error == last_page_error::chained  ? refusal_cause::chained
+                                                          : refusal_cause::no_last_page;
         return report;
     }
     report.last_page_offset = page->position;
@@ -85,7 +85,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     }
     // The forward read, for the start and the audio's end, reads the pages from the first on.
     // Without the start no length is known, and none is told.
-    if (read_failed(failure::cannot_read_header)) {
+    if (read_failed(refusal_cause::cannot_read_header)) {
         report.stored.reset();
         report.audio_end.reset();
         report.start.reset();
@@ -104,7 +104,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
     // Everything known so far must have reached its reader before the file is touched: a run
     // whose report is lost changes nothing.
     if (ops.before_write && !ops.before_write(report)) {
-        report.why = failure::output_lost;
+        report.cause = refusal_cause::output_lost;
         return report;
     }
     if (ops.make_writable) {
@@ -112,7 +112,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         report.error = ops.make_writable(changed);
         if (report.error) {
             // Another file put under its name since it was read is a change, as a write in place is.
-            report.why = changed ? failure::changed : failure::cannot_open;
+            report.cause = changed ? refusal_cause::changed : refusal_cause::cannot_open;
             return report;
         }
     }
@@ -121,13 +121,13 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         report.result = outcome::written;
         return report;
     case write_result::changed:
-        report.why = failure::changed;
+        report.cause = refusal_cause::changed;
         return report;
     case write_result::unreadable:
-        report.why = failure::cannot_read_last_header;
+        report.cause = refusal_cause::cannot_read_last_header;
         break;
     case write_result::failed:
-        report.why = failure::write_failed;
+        report.cause = refusal_cause::write_failed;
         break;
     }
     report.error = ops.io_error ? ops.io_error() : std::error_code{};

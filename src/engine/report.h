@@ -24,18 +24,18 @@ enum class mode : std::uint8_t {
 
 // What became of one file.
 enum class outcome : std::uint8_t {
-    failed,      // refused: `failure` says at which step; nothing was written, unless writing itself failed
+    refused,     // `cause` says at which step; nothing was written, unless writing itself failed
     written,     // the new position is in the file, written and the file closed, or there already:
                  // patched, or restored
     agrees,      // the stored length agrees with the audio's (check)
     differs,     // it differs (check)
     unchanged,   // it agrees, and restore wrote nothing
-    not_vorbis,  // the first page begins a stream of another codec: refused like a failure, but
+    not_vorbis,  // the first page begins a stream of another codec: refused, but
                  // passed over in a folder walk. The last value: outcome_counts counts up to it.
 };
 
 // The step at which a file was refused; each has a line of its own.
-enum class failure : std::uint8_t {
+enum class refusal_cause : std::uint8_t {
     none,
     cannot_open,              // no regular file, can't be opened (for writing too), or too large
     cannot_read_header,       // the first page can't be read
@@ -54,8 +54,8 @@ enum class failure : std::uint8_t {
 // known: a refused file holds what was known when it was refused.
 struct file_report {
     mode how = mode::patch;
-    outcome result = outcome::failed;
-    failure why = failure::none;
+    outcome result = outcome::refused;
+    refusal_cause cause = refusal_cause::none;
     std::error_code error;                     // the system's reason, where there is one
     std::optional<stream_codec> other_codec;   // a whole, verified first page of another codec
     bool end_at_zero = false;                  // no_last_page: a page of the stream at position 0
@@ -72,11 +72,11 @@ struct file_report {
 // being not_vorbis.
 using outcome_counts = std::array<unsigned, static_cast<std::size_t>(outcome::not_vorbis) + 1>;
 
-// The exit status a file's outcome gives: 0, 1 when it failed or is no Vorbis file, 2 when its
+// The exit status a file's outcome gives: 0, 1 when it was refused or is no Vorbis file, 2 when its
 // length differs.
 int exit_status(outcome result);
 
-// Whether the file was refused, as a failure or as a file of another codec: it gets a reason.
-inline bool refused(outcome result) { return result == outcome::failed || result == outcome::not_vorbis; }
+// Whether the file was refused, for a cause or as a file of another codec: it gets a reason.
+inline bool refused(outcome result) { return result == outcome::refused || result == outcome::not_vorbis; }
 
 }  // namespace kestrune

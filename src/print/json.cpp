@@ -129,39 +129,39 @@ std::string_view outcome_name(outcome result, mode how)
         return "unchanged";
     case outcome::not_vorbis:
         return "not_vorbis";
-    case outcome::failed:
+    case outcome::refused:
         break;
     }
     return "refused";
 }
 
 // Each by a switch, so that the compiler names a value that is given none.
-std::string_view cause_name(failure why)
+std::string_view cause_name(refusal_cause cause)
 {
-    switch (why) {
-    case failure::none:
+    switch (cause) {
+    case refusal_cause::none:
         return "none";
-    case failure::cannot_open:
+    case refusal_cause::cannot_open:
         return "cannot_open";
-    case failure::cannot_read_header:
+    case refusal_cause::cannot_read_header:
         return "cannot_read_header";
-    case failure::not_ogg:
+    case refusal_cause::not_ogg:
         return "not_ogg";
-    case failure::not_vorbis:
+    case refusal_cause::not_vorbis:
         return "not_vorbis";
-    case failure::no_last_page:
+    case refusal_cause::no_last_page:
         return "no_last_page";
-    case failure::cannot_read_last_header:
+    case refusal_cause::cannot_read_last_header:
         return "cannot_read_last_header";
-    case failure::chained:
+    case refusal_cause::chained:
         return "chained";
-    case failure::unmeasured:
+    case refusal_cause::unmeasured:
         return "unmeasured";
-    case failure::write_failed:
+    case refusal_cause::write_failed:
         return "write_failed";
-    case failure::changed:
+    case refusal_cause::changed:
         return "changed";
-    case failure::output_lost:
+    case refusal_cause::output_lost:
         break;
     }
     return "output_lost";
@@ -207,7 +207,7 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
     out << ",\"mode\":\"" << mode_name(report.how) << "\",\"outcome\":\"" << outcome_name(report.result, report.how)
         << '"';
     if (refused(report.result)) {
-        out << ",\"refusal\":{\"cause\":\"" << cause_name(report.why) << "\",\"message\":";
+        out << ",\"refusal\":{\"cause\":\"" << cause_name(report.cause) << "\",\"message\":";
         put_string(out, last_line_of(report));
         if (report.error) {
             out << ",\"error\":";
@@ -265,7 +265,7 @@ void print_summary(const run_totals& totals, mode how, std::ostream& out)
         << ",\"restored\":" << (how == mode::restore ? count(outcome::written) : 0U)
         << ",\"agrees\":" << count(outcome::agrees) << ",\"differs\":" << count(outcome::differs)
         << ",\"unchanged\":" << count(outcome::unchanged) << ",\"not_vorbis\":" << count(outcome::not_vorbis)
-        << ",\"refused\":" << count(outcome::failed) << ",\"status\":" << totals.status() << "}\n";
+        << ",\"refused\":" << count(outcome::refused) << ",\"status\":" << totals.status() << "}\n";
 }
 
 }  // namespace

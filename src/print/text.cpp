@@ -10,31 +10,31 @@
 namespace kestrune {
 namespace {
 
-// The line that says why a file was refused at step `why`; empty where none is printed.
-std::string_view failure_line(failure why)
+// The line that says why a file was refused for `cause`; empty where none is printed.
+std::string_view refusal_line(refusal_cause cause)
 {
-    switch (why) {
-    case failure::cannot_open:
+    switch (cause) {
+    case refusal_cause::cannot_open:
         return message::cannot_open;
-    case failure::cannot_read_header:
+    case refusal_cause::cannot_read_header:
         return message::cannot_read_header;
-    case failure::not_ogg:
+    case refusal_cause::not_ogg:
         return message::not_ogg;
-    case failure::not_vorbis:
+    case refusal_cause::not_vorbis:
         return message::not_vorbis;
-    case failure::no_last_page:
+    case refusal_cause::no_last_page:
         return message::no_last_page;
-    case failure::cannot_read_last_header:
+    case refusal_cause::cannot_read_last_header:
         return message::cannot_read_last_header;
-    case failure::chained:
+    case refusal_cause::chained:
         return message::chained;
-    case failure::unmeasured:
+    case refusal_cause::unmeasured:
         return message::unmeasured;
-    case failure::write_failed:
-    case failure::changed:
+    case refusal_cause::write_failed:
+    case refusal_cause::changed:
         return message::write_failed;
-    case failure::none:
-    case failure::output_lost:
+    case refusal_cause::none:
+    case refusal_cause::output_lost:
         break;
     }
     return {};
@@ -52,11 +52,11 @@ std::string_view last_line(const file_report& report)
         return message::differs;
     case outcome::unchanged:
         return message::unchanged;
-    case outcome::failed:
+    case outcome::refused:
     case outcome::not_vorbis:
         break;
     }
-    return failure_line(report.why);
+    return refusal_line(report.cause);
 }
 
 // `samples` at `rate` as seconds rounded down to the millisecond, "139.985": check's two lengths,
@@ -133,8 +133,8 @@ void print_summary(const outcome_counts& counts, mode how, std::ostream& out)
     if (count(outcome::not_vorbis) != 0) {
         out << ", " << count(outcome::not_vorbis) << message::not_vorbis_count;
     }
-    if (count(outcome::failed) != 0) {
-        out << ", " << count(outcome::failed) << message::failed_count;
+    if (count(outcome::refused) != 0) {
+        out << ", " << count(outcome::refused) << message::failed_count;
     }
     out << ".\n";
 }
@@ -158,7 +158,7 @@ std::string reason_of(const file_report& report)
     if (report.other_codec) {
         return std::string(codec_words(*report.other_codec));
     }
-    if (report.why == failure::changed) {
+    if (report.cause == refusal_cause::changed) {
         return std::string(message::changed);
     }
     if (report.end_at_zero) {

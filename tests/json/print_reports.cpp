@@ -10,19 +10,19 @@
 
 int main()
 {
-    using kestrune::failure;
-    for (int step = static_cast<int>(failure::cannot_open); step <= static_cast<int>(failure::changed); ++step) {
+    using kestrune::refusal_cause;
+    for (int step = static_cast<int>(refusal_cause::cannot_open); step <= static_cast<int>(refusal_cause::changed); ++step) {
         kestrune::file_report report;
         report.how = kestrune::mode::restore;
-        report.why = static_cast<failure>(step);
-        if (report.why >= failure::no_last_page) {
+        report.cause = static_cast<refusal_cause>(step);
+        if (report.cause >= refusal_cause::no_last_page) {
             report.sample_rate = 44100;
         }
-        if (report.why >= failure::chained) {
+        if (report.cause >= refusal_cause::chained) {
             report.last_page_offset = 8151;
             report.stored = 4630500;
         }
-        if (report.why == failure::write_failed) {
+        if (report.cause == refusal_cause::write_failed) {
             report.error = std::make_error_code(std::errc::io_error);
             report.audio_end = 132352;
             report.target = 132352;
@@ -34,7 +34,7 @@ int main()
     for (int codec = static_cast<int>(stream_codec::opus); codec <= static_cast<int>(stream_codec::unknown); ++codec) {
         kestrune::file_report report;
         report.result = kestrune::outcome::not_vorbis;
-        report.why = failure::not_vorbis;
+        report.cause = refusal_cause::not_vorbis;
         report.other_codec = static_cast<stream_codec>(codec);
         kestrune::print_json(report, "song.ogg", std::cout);
     }
