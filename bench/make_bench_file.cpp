@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Differential libFuzzer target: the audio's end that check and restore trust, against the same
-// count made independently with libogg and libvorbis (tests/reference_end.cpp). For any byte
+// count made independently with libogg and libvorbis (tests/support/reference_end.cpp). For any byte
 // string whose last page the tool finds, both must agree on whether the end can be known, on the
 // end itself, on a chained file, and so on the verdict, but where the tool gives up passing over
 // bytes that are no page. The rules the reference follows are the guide's, written again over the
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "reference_end.h"
+#include "support/reference_end.h"
 #include "vorbis/audio_span.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "invariant.h"
+#include "support/invariant.h"
 #include "engine/engine.h"
 #include "print/text.h"
 

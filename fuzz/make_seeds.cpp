@@ -6,9 +6,9 @@
 #include <iostream>
 #include <map>
 
-#include "crafted_tails.h"
-#include "ogg_builder.h"
-#include "stream_start_cases.h"
+#include "support/crafted_tails.h"
+#include "support/ogg_builder.h"
+#include "support/stream_start_cases.h"
 
 int main(int argc, char* argv[])
 {

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 #include "cli/command_line.h"
 #include "print/shown_name.h"
 

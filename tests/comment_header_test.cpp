@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 #include "vorbis/comment_header.h"
 
 namespace {

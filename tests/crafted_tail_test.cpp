@@ -2,10 +2,10 @@
 // whole, bit by bit.
 #include <gtest/gtest.h>
 
-#include "crafted_tails.h"
-#include "invariant.h"
-#include "ogg_builder.h"
-#include "plain_scan.h"
+#include "support/crafted_tails.h"
+#include "support/invariant.h"
+#include "support/ogg_builder.h"
+#include "support/plain_scan.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 #include "engine/engine.h"
 #include "print/text.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "invariant.h"
-#include "ogg_builder.h"
+#include "support/invariant.h"
+#include "support/ogg_builder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "invariant.h"
-#include "ogg_builder.h"
+#include "support/invariant.h"
+#include "support/ogg_builder.h"
 #include "cli/run.h"
 #include "engine/engine.h"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <limits>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 #include "ogg/seek.h"
-#include "patch_expectations.h"
+#include "support/patch_expectations.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <unistd.h>
 #endif
 
-#include "ogg_builder.h"
-#include "patch_expectations.h"
+#include "support/ogg_builder.h"
+#include "support/patch_expectations.h"
 #include "cli/run.h"
 #include "engine/engine.h"
-#include "stream_start_cases.h"
+#include "support/stream_start_cases.h"
 
 namespace {
 

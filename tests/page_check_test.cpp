@@ -4,7 +4,7 @@
 
 #include "ogg/page_check.h"
 #include "ogg/page_crc.h"
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 
 namespace {
 

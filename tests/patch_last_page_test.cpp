@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "ogg_builder.h"
-#include "patch_expectations.h"
+#include "support/ogg_builder.h"
+#include "support/patch_expectations.h"
 
 namespace {
 

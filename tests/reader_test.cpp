@@ -12,12 +12,12 @@
 #include <sstream>
 
 #include "ogg/page_check.h"
-#include "ogg_builder.h"
-#include "ogg_sync.h"
-#include "patch_expectations.h"
-#include "reference_end.h"
-#include "setup_header_cases.h"
-#include "stream_start_cases.h"
+#include "support/ogg_builder.h"
+#include "support/ogg_sync.h"
+#include "support/patch_expectations.h"
+#include "support/reference_end.h"
+#include "support/setup_header_cases.h"
+#include "support/stream_start_cases.h"
 
 namespace {
 

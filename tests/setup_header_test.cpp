@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup_header_cases.h"
+#include "support/setup_header_cases.h"
 #include "vorbis/setup_header.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <sstream>
 
-#include "ogg_builder.h"
-#include "patch_expectations.h"
-#include "stream_start_cases.h"
+#include "support/ogg_builder.h"
+#include "support/patch_expectations.h"
+#include "support/stream_start_cases.h"
 #include "vorbis/audio_span.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 #include "cli/run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "ogg/page_crc.h"
 #include "ogg/tail_window.h"
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 
 namespace {
 

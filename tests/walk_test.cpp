@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 #include "files/walk.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <map>
 
-#include "ogg_builder.h"
+#include "support/ogg_builder.h"
 
 int main(int argc, char* argv[])
 {

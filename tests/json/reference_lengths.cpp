@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string>
 
-#include "ogg_sync.h"
-#include "reference_end.h"
+#include "support/ogg_sync.h"
+#include "support/reference_end.h"
 
 int main(int argc, char* argv[])
 {
