@@ -19,6 +19,7 @@ const updateBanner = document.getElementById('update');
 const reloadButton = document.getElementById('reload');
 const inPlaceHint = document.querySelector('#in-place .hint');
 const copiesNote = document.getElementById('copies-note');
+const where = document.getElementById('where');
 
 const PROGRESS_AFTER_MS = 500;  // a run that takes longer shows its progress and a Stop button
 
@@ -35,13 +36,11 @@ const IN_PLACE_HINT = {
   check: 'The files are only read: a check writes nothing. A folder is searched, with the folders in it, '
     + 'for .ogg and .oga files.',
 };
-const ZONE_HELP = {
-  change: 'Or click here to choose copies to download instead.',
-  check: 'Or click here to choose files to check.',
-};
 const COPIES_NOTE = {
   change: 'This browser can\'t change files in place, so you get changed copies to download, under the same '
     + 'names; the files you chose stay as they are. Chrome and Edge on a computer change the files themselves.',
+  chosen: 'You get changed copies to download, under the same names; the files you chose stay as they are. '
+    + 'A folder is searched, with the folders in it, for .ogg and .oga files.',
   check: 'A check only reads the files you choose: nothing is written or downloaded.',
 };
 
@@ -171,15 +170,26 @@ function showMode() {
   const mode = currentMode();
   const words = mode === 'check' ? 'check' : 'change';
   modeHelp.textContent = MODE_HELP[mode];
+  // Where the browser can change files in place, the user chooses that or copies, except for a
+  // check, which writes nothing either way.
+  const inPlace = inPlaceChosen();
+  where.hidden = !IN_PLACE || mode === 'check';
+  inPlaceHint.hidden = !inPlace;
   inPlaceHint.textContent = IN_PLACE_HINT[words];
-  copiesNote.textContent = COPIES_NOTE[words];
-  if (IN_PLACE) dropZone.querySelector('.zone-help').textContent = ZONE_HELP[words];
+  copiesNote.hidden = inPlace || (IN_PLACE && mode === 'check');
+  copiesNote.textContent = COPIES_NOTE[mode === 'check' ? 'check' : IN_PLACE ? 'chosen' : 'change'];
   updateSummary();
 }
 
 chooser.addEventListener('change', () => {
   take(Array.from(chooser.files));
   chooser.value = '';
+});
+// A click or tap on the zone opens the picker that changes files in place, where that is chosen.
+dropZone.addEventListener('click', (event) => {
+  if (!inPlaceChosen() || failed) return;
+  event.preventDefault();
+  chooseInPlace();
 });
 dropZone.addEventListener('dragover', (event) => {
   event.preventDefault();
@@ -189,8 +199,9 @@ dropZone.addEventListener('dragleave', () => dropZone.classList.remove('over'));
 dropZone.addEventListener('drop', (event) => {
   event.preventDefault();
   dropZone.classList.remove('over');
-  // Both are taken while the event lasts: the handles, where the browser gives them, change the
-  // files in place; otherwise the files are taken as copies.
+  // Both are taken while the event lasts: the handles, where the browser gives them, are taken
+  // as the pickers' are (in place, or copies where those are chosen, folders walked); otherwise
+  // the files are taken as copies.
   const files = Array.from(event.dataTransfer.files);
   const items = Array.from(event.dataTransfer.items).filter((item) => item.kind === 'file');
   if (!IN_PLACE || items.some((item) => typeof item.getAsFileSystemHandle !== 'function')) {
@@ -205,7 +216,9 @@ downloadAll.addEventListener('click', saveAll);
 clearButton.addEventListener('click', clearAll);
 document.getElementById('choose-in-place').addEventListener('click', chooseInPlace);
 document.getElementById('choose-folder').addEventListener('click', chooseFolder);
-for (const radio of document.querySelectorAll('input[name="mode"]')) radio.addEventListener('change', showMode);
+for (const radio of document.querySelectorAll('input[name="mode"], input[name="where"]')) {
+  radio.addEventListener('change', showMode);
+}
 // An installed page opens the .ogg files the system hands it.
 if ('launchQueue' in window) {
   window.launchQueue.setConsumer((params) => {
@@ -214,7 +227,6 @@ if ('launchQueue' in window) {
 }
 
 document.getElementById('in-place').hidden = !IN_PLACE;
-copiesNote.hidden = IN_PLACE;
 if (IN_PLACE) dropZone.querySelector('.zone-title').textContent = 'Drop files or a folder here';
 showMode();
 start();

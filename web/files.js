@@ -11,6 +11,12 @@ function take(files) {
   enqueue(files.map((file) => ({ file, name: file.name })));
 }
 
+// Whether the files given change in place: where the browser can, unless the user chose copies.
+// Every way of giving files follows it: the pickers, a click on the drop zone and a drop.
+function inPlaceChosen() {
+  return IN_PLACE && document.querySelector('input[name="where"]:checked')?.value !== 'copies';
+}
+
 // Whether a name is an Ogg file's, as the command line's -r takes them: .ogg or .oga, any case.
 function isOggName(name) {
   return /\.og[ga]$/i.test(name);
@@ -39,12 +45,13 @@ async function mayWrite(handle) {
   }
 }
 
-// Files and folders given as handles, to change in place: folders are walked like the command
-// line's -r; leave to write is asked once for each file or folder chosen, unless the mode only
-// reads. Files without leave are not taken.
+// Files and folders given as handles, to change in place (or as copies, when the user chose
+// them): folders are walked like the command line's -r; leave to write is asked once for each
+// file or folder chosen, unless the mode only reads. Files without leave are not taken.
 async function takeHandles(handles) {
   if (failed || handles.length === 0) return;
-  const writes = currentMode() !== 'check';
+  const copies = !inPlaceChosen();
+  const writes = currentMode() !== 'check' && !copies;
   const given = [];
   let forbidden = 0;
   for (const handle of handles) {
@@ -53,7 +60,11 @@ async function takeHandles(handles) {
       forbidden += found.length;
       continue;
     }
-    for (const entry of found) given.push({ ...entry, file: await entry.handle.getFile() });
+    // Copies keep no handle: what the run changes is given back to download.
+    for (const entry of found) {
+      const file = await entry.handle.getFile();
+      given.push(copies ? { name: entry.name, file } : { ...entry, file });
+    }
   }
   if (given.length === 0) {
     chosen.textContent = forbidden > 0 ? 'No leave to change the files: nothing was written.' : 'No .ogg or .oga file found.';
@@ -77,7 +88,7 @@ async function chooseInPlace() {
 async function chooseFolder() {
   let folder;
   try {
-    folder = await window.showDirectoryPicker({ mode: currentMode() === 'check' ? 'read' : 'readwrite' });
+    folder = await window.showDirectoryPicker({ mode: currentMode() === 'check' || !inPlaceChosen() ? 'read' : 'readwrite' });
   } catch {
     return;
   }

@@ -104,8 +104,10 @@ async function openPage({ width = 900, height = 800, colorScheme = 'light', hasT
   return { context, page, problems, readyMs };
 }
 
-// Gives the files to the page by the chooser, or by a drop on the drop zone.
+// Gives the files to the page by the chooser, or by a drop on the drop zone, as copies: where the
+// browser could change them in place, copies are chosen first.
 async function give(page, files, how) {
+  if (await page.isVisible('#where')) await page.check('input[name="where"][value="copies"]');
   if (how === 'chooser') {
     await page.setInputFiles('input[type=file]', files);
     return;
@@ -191,6 +193,8 @@ for (const c of cases) {
 // chooser inside it, opens the chooser, and the zone then names what was chosen.
 test('the drop zone opens the file chooser by click, tap and keyboard', async () => {
   const { context, page, problems } = await openPage({ width: 390, height: 844, hasTouch: true });
+  // Where the browser could change the files in place, copies are chosen: the zone then takes them.
+  if (await page.isVisible('#where')) await page.check('input[name="where"][value="copies"]');
   assert.equal(await page.isHidden('#results-section'), true, 'no results section before any file');
   const zone = await page.locator('#drop-zone').boundingBox();
   assert.ok(zone.height >= 44, `the zone is ${zone.height} px high`);
@@ -566,6 +570,33 @@ test('in place, the files themselves become the command line\'s, in all three mo
   }
 });
 
+// One choice, in place or copies, holds whichever way the files come: the buttons, a click on the
+// drop zone, or a drop.
+test('the choice of in place or copies holds for every way of giving files', async () => {
+  const { context, page, problems } = await openPage();
+  const files = [{ name: 'a.ogg', path: sample }];
+  const expected = native(sample, 'patch');
+  const original = createHash('sha256').update(fs.readFileSync(sample)).digest('hex');
+  // In place, as the page starts: a click on the zone opens the picker that changes the file.
+  await stubPickers(page, files);
+  assert.equal(await page.isChecked('input[name="where"][value="in-place"]'), true);
+  await page.click('#drop-zone .zone-help');
+  await waitForResults(page, 1);
+  assert.equal(await privateFile(page, 'a.ogg'), expected.digest, 'the zone changed the file itself');
+  assert.equal(await page.locator('[data-file="a.ogg"] a[download]').count(), 0);
+  await page.click('#clear');
+  // Copies: the button that picks files gives a copy to download, and the file stays as it was.
+  await stubPickers(page, files);
+  await page.check('input[name="where"][value="copies"]');
+  assert.equal(await page.isVisible('#copies-note'), true);
+  await page.click('#choose-in-place');
+  await waitForResults(page, 1);
+  assert.equal(await privateFile(page, 'a.ogg'), original, 'the file chosen for a copy is unchanged');
+  assert.equal(await page.locator('[data-file="a.ogg"] a[download]').count(), 1, 'a copy to download');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('a folder in place is walked like the command line\'s -r', async () => {
   const { context, page, problems } = await openPage();
   await stubPickers(page, [
@@ -711,7 +742,7 @@ test('screenshots at desktop and phone widths, light and dark', async () => {
       const { context, page, problems } = await openPage({ width, height, colorScheme });
       await give(page, several, 'chooser');
       await waitForResults(page, several.length);
-      for (const control of await page.locator('button:visible, a:visible, summary:visible, #drop-zone, #modes label').all()) {
+      for (const control of await page.locator('button:visible, a:visible, summary:visible, #drop-zone, #modes label, #where label:visible').all()) {
         assert.ok((await control.boundingBox()).height >= 44, 'every control and link is at least 44 px high');
       }
       if (device === 'phone') {
