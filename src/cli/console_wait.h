@@ -19,7 +19,7 @@ struct console_facts {
 bool waits_for_enter(const console_facts& console);
 
 #ifdef _WIN32
-// The facts of this process's console, from the Windows console API.
+// The facts of this process's console, from the Windows console API (console_windows.cpp).
 console_facts this_console();
 
 // When waits_for_enter says so, prints an empty line and "Press Enter to close this window." on
