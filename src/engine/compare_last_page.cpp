@@ -25,9 +25,9 @@ void compare_last_page(std::streambuf& file, const last_page& page, const vorbis
     const std::uint64_t end = *span.end;
     report.audio_end = end;
 
-    // An encoder ends the stream where its input ended, inside the last block: the stored end
-    // lies at or below the audio's by at most one long block.
-    const bool agree = stored <= end && end - stored <= span.long_block;
+    // An encoder ends the stream where its input ended, inside its last packet: the stored end
+    // lies at or below the audio's by at most the codec's tolerance.
+    const bool agree = stored <= end && end - stored <= span.tolerance;
     if (report.how == mode::check) {
         report.result = agree ? outcome::agrees : outcome::differs;
     } else if (agree) {

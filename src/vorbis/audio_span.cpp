@@ -19,9 +19,6 @@ namespace {
 // file cannot make the tool hold a huge packet in memory.
 constexpr std::size_t max_setup_length = std::size_t{4} * 1024 * 1024;
 
-// Positions from 2^63 up are negative as a signed 64-bit number, as libogg reads them.
-constexpr std::uint64_t max_position = std::uint64_t{1} << 63U;
-
 // What the three header packets tell of the audio packets after them.
 struct stream_headers {
     vorbis_identification id;
@@ -73,6 +70,43 @@ block_sizes block_sizes_by_first_byte(const stream_headers& headers)
     return sizes;
 }
 
+// Reads the audio packets by their first byte, each adding (previous block size + its block size)
+// / 4 samples after the first.
+class vorbis_packets {
+public:
+    explicit vorbis_packets(const block_sizes& sizes) : sizes_(sizes) {}
+
+    std::optional<packet_reader::packet> next(packet_reader& packets) { return packets.next_first_byte(first_); }
+    bool count(std::uint64_t& samples) { return count_first(first_, samples); }
+    template <typename Add>
+    void rest_of_page(packet_reader& packets, Add add)
+    {
+        packets.pass_packets_on_page([&](int first) {
+            std::uint64_t samples = 0;
+            const bool known = count_first(first, samples);
+            add(samples, known);
+        });
+    }
+
+private:
+    bool count_first(int first, std::uint64_t& samples)
+    {
+        const std::uint32_t size = first < 0 ? not_audio : sizes_[static_cast<std::size_t>(first)];
+        if (size == 0) {
+            return false;  // a mode the setup header lacks: its samples are unknown
+        }
+        if (size != not_audio) {
+            samples = previous_ != 0 ? (previous_ + size) / 4 : 0;
+            previous_ = size;
+        }
+        return true;
+    }
+
+    const block_sizes& sizes_;
+    std::uint32_t previous_ = 0;  // the latest audio packet's block size; 0 before the first
+    int first_ = -1;
+};
+
 }  // namespace
 
 audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
@@ -88,96 +122,12 @@ audio_span measure_audio(std::streambuf& stream, std::uint32_t serial, std::int6
         span.gave_up = packets.gave_up();
         return span;
     }
-    // A stream begun between the headers and the first audio page makes readers measure from 0.
-    const std::uint32_t beginnings_after_headers = packets.beginnings();
-    span.long_block = headers->id.block_size[1];
-
-    // Pages missing between the headers and the first audio packet, as a cutter leaves them, lose
-    // nothing that is counted; a gap after it, up to and including the last page, loses samples,
-    // and neither the start nor the end would be right. Streams of other serials begun after the
-    // headers, up to the page on which the first audio packet ends, are grouped with this one (a
-    // multiplexed file); one begun after that, or this serial begun again, begins a new link: the
-    // file is chained, which is told before anything else that makes the end unknown, so after a
-    // gap the read goes on, counting nothing.
+    // An encoder ends the stream where its input ended, inside the last block: the stored end
+    // lies at or below the audio's by at most one long block.
+    span.tolerance = headers->id.block_size[1];
     const block_sizes sizes = block_sizes_by_first_byte(*headers);
-    bool start_found = false;
-    bool end_lost = false;            // a packet's mode is not in the setup header
-    std::uint64_t samples = 0;        // since the first audio packet
-    std::uint64_t since_anchor = 0;   // since the latest page with a position below the last page
-    std::uint64_t anchor = 0;         // that page's position; 0 before the first
-    std::uint32_t previous = 0;       // the latest audio packet's block size; 0 before the first
-    std::optional<std::uint32_t> gaps_before_audio;
-    std::uint32_t beginnings = packets.beginnings();  // of any stream, up to the first audio packet
-    const std::uint32_t own_beginnings = packets.own_beginnings();
-    // An audio packet's samples, from its first byte.
-    const auto count = [&](int first) {
-        const std::uint32_t size = first < 0 ? not_audio : sizes[static_cast<std::size_t>(first)];
-        if (size == 0) {
-            end_lost = true;  // its samples are unknown
-        } else if (size != not_audio) {
-            const std::uint64_t added = previous != 0 ? (previous + size) / 4 : 0;
-            samples += added;
-            since_anchor += added;
-            previous = size;
-        }
-    };
-    int first = -1;
-    while (const auto packet = packets.next_first_byte(first)) {
-        if (!gaps_before_audio) {
-            gaps_before_audio = packets.gaps();
-            // Other streams begun up to here are grouped with this one; this one begun again is not.
-            if (packets.own_beginnings() == own_beginnings) {
-                beginnings = packets.beginnings();
-            }
-        }
-        if (packets.beginnings() != beginnings) {
-            span.chained = true;
-            return span;
-        }
-        if (packets.gaps() != *gaps_before_audio) {
-            // The start, if not yet found, falls back to 0, and nothing more is counted.
-            if (until == reach::start) {
-                return span;
-            }
-            continue;
-        }
-        count(first);
-        if (!packet->last_on_page) {
-            // Those after it on the page but its last change nothing that is checked here.
-            packets.pass_packets_on_page(count);
-            continue;
-        }
-        if (packet->page_granule != no_granule_position) {
-            if (!start_found) {
-                start_found = true;
-                // A stream whose audio ends on the last page: after a patch the start could no
-                // longer be read from that page, so it is taken as 0 whether patched or not.
-                if (packet->page != last_page && packet->page_granule > samples && packet->page_granule < max_position &&
-                    packets.beginnings() == beginnings_after_headers && packets.skipped() == 0) {
-                    span.start = packet->page_granule - samples;
-                }
-                if (until == reach::start) {
-                    return span;
-                }
-            }
-            // A page at 0 ends no sample that counts, and one at 2^63 or above is negative, as
-            // libogg reads it: neither anchors the count.
-            if (packet->page != last_page && packet->page_granule != 0 && packet->page_granule < max_position) {
-                anchor = packet->page_granule;
-                since_anchor = 0;
-            }
-        }
-    }
-    span.gave_up = packets.gave_up();
-    // What the pages after the last packet hold counts too: a page lost there, or a stream begun.
-    span.chained = packets.beginnings() != beginnings && (gaps_before_audio || packets.own_beginnings() != own_beginnings);
-    if (span.chained || (gaps_before_audio && packets.gaps() != *gaps_before_audio)) {
-        return span;
-    }
-    // A position so close to 2^64 that the count would carry past it is no end a page can hold.
-    if (packets.finished() && !end_lost && !packets.lost_page() && anchor <= std::numeric_limits<std::uint64_t>::max() - since_anchor) {
-        span.end = anchor + since_anchor;
-    }
+    vorbis_packets audio(sizes);
+    count_stream(packets, last_page, until, audio, span);
     return span;
 }
 

@@ -1,6 +1,4 @@
-// Where a Vorbis stream's audio lies: its first sample, the position that players subtract from
-// the last page's to give the stream's length, and its end, the position that the audio's own
-// packets reach.
+// Where a Vorbis stream's audio lies (ogg/stream_span.h), counted from its packets' block sizes.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +6,15 @@
 #include <span>
 #include <streambuf>
 
+#include "ogg/stream_span.h"
+
 namespace kestrune {
-
-// How far the forward read goes: to the first audio page with a position, which gives the start,
-// or on to the end of the last page, which gives the end too.
-enum class reach : std::uint8_t { start, end };
-
-struct audio_span {
-    std::uint64_t start = 0;             // the position of the stream's first sample
-    std::optional<std::uint64_t> end;    // the position after its last sample; nothing when unknown
-    std::uint32_t long_block = 0;        // blocksize_1, in samples; 0 when the headers don't parse
-    bool chained = false;                // a new link begins: the end is unknown
-    bool gave_up = false;                // bytes that are no page ran on too long to pass over
-};
 
 // Reads the stream `serial` forward from the start of the file, no further than `limit`, the end
 // of its last page, which starts at `last_page` and is already verified: its three headers, then
 // its audio packets, each adding (previous block size + its block size) / 4 samples after the
-// first (Vorbis I, section 4.3.8 and appendix A.2). Nothing is decoded.
+// first (Vorbis I, section 4.3.8 and appendix A.2). Nothing is decoded. The tolerance is
+// blocksize_1, 0 when the headers don't parse.
 //
 // The start is the position of the first page on which an audio packet ends and that carries a
 // position, less the samples counted up to there; below 0, at 2^63 or above (negative, as libogg
