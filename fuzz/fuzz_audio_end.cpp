@@ -56,10 +56,10 @@ std::string with_checksums(std::string bytes)
 void compare(const std::string& bytes)
 {
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    kestrune::refusal_cause cause{};
-    std::optional<kestrune::stream_codec> other_codec;
-    const auto stream = kestrune::identify_stream(file, cause, other_codec);
-    if (!stream) {
+    kestrune::file_report report;
+    const auto stream = kestrune::identify_stream(file, report);
+    // The reference counts Vorbis streams.
+    if (!stream || stream->codec->codec != kestrune::stream_codec::vorbis) {
         return;
     }
     kestrune::last_page_error error{};
@@ -81,7 +81,7 @@ void compare(const std::string& bytes)
         fail("end: tool " + (tool.end ? std::to_string(*tool.end) : std::string("unknown")) + ", reference " +
              (expected.end ? std::to_string(*expected.end) : std::string("unknown")));
     }
-    if (tool.end && static_cast<long>(tool.long_block) != expected.long_block) {
+    if (tool.end && static_cast<long>(tool.tolerance) != expected.long_block) {
         fail("long block");
     }
 }

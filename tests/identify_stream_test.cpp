@@ -19,7 +19,7 @@ struct identify_case {
     std::string file;
     std::string output;
     std::optional<std::uint32_t> rate;
-    std::string_view other_codec = {};  // the reason given for a stream of another codec
+    std::string_view other_codec = {};  // the reason given for a stream of another codec, or an Opus header
     std::size_t stream_page = 0;        // the offset of the page that begins the stream found
 };
 
@@ -106,7 +106,21 @@ std::vector<identify_case> cases()
          0xFFFFFFFFU},
         {"RateZero", page_with_body(vorbis_id_body(0)), not_vorbis, std::nullopt},
         // Streams of other codecs, named only when the first page is whole, begins a stream and verifies.
-        {"Opus", stream_start(opus_head), not_ogg, std::nullopt, "an Ogg Opus file, not Vorbis"},
+        // Opus: its identification header alone on the first page; the rate its positions count in.
+        {"Opus", stream_start(opus_head), "Audio sample rate is 48000.\n", 48000},
+        {"OpusFamilyOneFiveOne", stream_start(opus_head.substr(0, 9) + "\x06" + opus_head.substr(10, 8) + "\x01" +
+                                              std::string("\x04\x02\x00\x04\x01\x02\x03\x05", 8)),
+         "Audio sample rate is 48000.\n", 48000},
+        {"OpusVersionSixteen", stream_start(with_byte(opus_head, 8, 16)), not_vorbis, std::nullopt,
+         "the Opus header is of a version this tool does not know"},
+        {"OpusThreeChannelsInFamilyZero", stream_start(with_byte(opus_head, 9, 3)), not_vorbis, std::nullopt,
+         "the Opus header gives more channels than its channel mapping family allows"},
+        {"OpusNoChannel", stream_start(with_byte(opus_head, 9, 0)), not_vorbis, std::nullopt,
+         "the Opus header gives no channel"},
+        {"OpusWithAByteMore", stream_start(opus_head + "x"), not_vorbis, std::nullopt,
+         "the Opus header has bytes after its fields"},
+        {"OpusSharingItsPage", page_with_body(opus_head + "OpusTags", std::vector<std::uint8_t>{19, 8}), not_vorbis,
+         std::nullopt, "the Opus identification header shares its page with another packet"},
         {"Flac", stream_start("\x7f" "FLAC\x01\x00" + test::filler(44)), not_vorbis, std::nullopt,
          "an Ogg FLAC file, not Vorbis"},
         {"Speex", stream_start("Speex   1.2" + test::filler(69)), not_vorbis, std::nullopt, "an Ogg Speex file, not Vorbis"},
@@ -135,6 +149,10 @@ std::vector<identify_case> cases()
          behind_skeleton({vorbis_id_body(44100), std::string("\x80kate\0\0\0", 8) + test::filler(56)}), not_vorbis,
          std::nullopt, "an Ogg Kate file, not Vorbis"},
         {"SkeletonThenVorbisOfRateZero", behind_skeleton({vorbis_id_body(0)}), not_vorbis, std::nullopt},
+        {"SkeletonThenOpus", behind_skeleton({opus_head}), "Audio sample rate is 48000.\n", 48000, {},
+         stream_start(fishead).size()},
+        {"SkeletonThenOpusOfVersionSixteen", behind_skeleton({with_byte(opus_head, 8, 16)}), not_vorbis, std::nullopt,
+         "the Opus header is of a version this tool does not know"},
         // A damaged opening page ends the opening pages.
         {"SkeletonThenDamagedVorbisPage",
          stream_start(fishead) + [] {
@@ -149,8 +167,9 @@ std::vector<identify_case> cases()
         {"VorbisMisspelt", stream_start(id_body_with(6, 'z')), not_vorbis, std::nullopt,
          "an Ogg stream of unknown type, not Vorbis"},
         {"VorbisVersionOneBeginningAStream", stream_start(id_body_with(7, 1)), not_vorbis, std::nullopt},
-        {"OpusNotBeginningAStream", page_with_body(opus_head), not_ogg, std::nullopt},
-        {"OpusFailingItsChecksum", stream_start(opus_head, 0x12345678), not_ogg, std::nullopt},
+        // As for Vorbis, the flags and the checksum are the forward read's to judge.
+        {"OpusNotBeginningAStream", page_with_body(opus_head), "Audio sample rate is 48000.\n", 48000},
+        {"OpusFailingItsChecksum", stream_start(opus_head, 0x12345678), "Audio sample rate is 48000.\n", 48000},
         {"OpusCutShort", stream_start(opus_head).substr(0, 40), not_ogg, std::nullopt},
         {"ChecksumFlagsAndSerialNotExamined",
          [] {
@@ -174,12 +193,14 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     std::stringbuf stream(c.file);
     kestrune::file_report report;
     report.other_codec = kestrune::stream_codec::vorbis;  // unset by the call
-    const auto identified = kestrune::identify_stream(stream, report.cause, report.other_codec);
-    EXPECT_EQ(identified ? std::optional(identified->sample_rate) : std::nullopt, c.rate);
-    EXPECT_EQ(report.other_codec ? kestrune::reason_of(report) : std::string(), c.other_codec);
+    const auto identified = kestrune::identify_stream(stream, report);
+    EXPECT_EQ(identified ? std::optional(identified->identity.rate) : std::nullopt, c.rate);
+    EXPECT_EQ(report.other_codec || report.fault != kestrune::header_fault::none ? kestrune::reason_of(report)
+                                                                                 : std::string(),
+              c.other_codec);
     if (identified) {
         EXPECT_EQ(identified->serial, test::get_le(c.file, c.stream_page + 14, 4)) << "the serial number, header bytes 14-17";
-        report.sample_rate = identified->sample_rate;
+        report.sample_rate = identified->identity.rate;
     }
     EXPECT_EQ(test::lines_of(report), c.output);
 }

@@ -228,7 +228,7 @@ TEST(Recursive, WalksFoldersInNameOrderWithoutFollowingLinksToFolders)
     const auto empty = test::run_tool({"-r", root / "empty"});
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.output, "");
-    EXPECT_EQ(empty.errors, "kestrune: " + (root / "empty").string() + ": no .ogg or .oga files in this folder\n");
+    EXPECT_EQ(empty.errors, "kestrune: " + (root / "empty").string() + ": no .ogg, .oga or .opus files in this folder\n");
 
     // Patched over the tree, every file that was patched is given back its audio's length.
     const auto patched = test::run_tool({"-r", root});
@@ -322,21 +322,22 @@ TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
 TEST(Recursive, PassesOverOggFilesOfAnotherCodec)
 {
     const temp_folder folder;
-    const std::string opus = test::build_page([] {
+    const std::string speex = test::build_page([] {
         test::page_fields fields;
         fields.flags = 0x02;
-        fields.body = std::string("OpusHead\x01\x02\x38\x01\x80\xbb\0\0\0\0\0", 19);
+        fields.body = "Speex   1.2" + test::filler(69);
         return fields;
     }());
-    const auto opus_path = folder.add("b-opus.ogg", opus);
+    const auto speex_path = folder.add("b-speex.ogg", speex);
     folder.add("a.ogg", agreeing);
-    const std::string opus_error = "kestrune: " + opus_path.string() + ": an Ogg Opus file, not Vorbis\n";
+    const std::string speex_error = "kestrune: " + speex_path.string() + ": an Ogg Speex file, not Vorbis\n";
 
     const auto agree = test::run_tool({"--check", "-r", folder.path()});
     EXPECT_EQ(agree.status, 0);
-    EXPECT_TRUE(agree.output.ends_with(opus_path.string() + ":\nNot a valid ogg header.\n2 files: 1 agree, 0 differ, 1 not Vorbis.\n"))
+    EXPECT_TRUE(agree.output.ends_with(speex_path.string() +
+                                       ":\nNot a valid ogg-vorbis header.\n2 files: 1 agree, 0 differ, 1 not Vorbis.\n"))
         << agree.output;
-    EXPECT_EQ(agree.errors, opus_error);
+    EXPECT_EQ(agree.errors, speex_error);
 
     folder.add("c.ogg", patched);
     const auto differ = test::run_tool({"--check", "-r", folder.path()});
@@ -346,12 +347,12 @@ TEST(Recursive, PassesOverOggFilesOfAnotherCodec)
     EXPECT_EQ(restore.status, 0);
     EXPECT_TRUE(restore.output.ends_with("3 files: 1 restored, 1 unchanged, 1 not Vorbis.\n")) << restore.output;
     EXPECT_EQ(test::run_tool({"-r", folder.path()}).status, 0);
-    EXPECT_EQ(test::read_file(opus_path), opus);
+    EXPECT_EQ(test::read_file(speex_path), speex);
 
-    const auto alone = test::run_tool({"--check", opus_path});
+    const auto alone = test::run_tool({"--check", speex_path});
     EXPECT_EQ(alone.status, 1);
-    EXPECT_EQ(alone.output, "Not a valid ogg header.\n");
-    EXPECT_EQ(alone.errors, opus_error);
+    EXPECT_EQ(alone.output, "Not a valid ogg-vorbis header.\n");
+    EXPECT_EQ(alone.errors, speex_error);
 }
 
 }  // namespace

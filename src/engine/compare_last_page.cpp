@@ -1,14 +1,13 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "vorbis/audio_span.h"
 
 namespace kestrune {
 
-void compare_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report)
+void compare_last_page(std::streambuf& file, const last_page& page, const audio_stream& stream, file_report& report)
 {
     const std::uint64_t stored = report.stored.value_or(0);
-    const auto span = measure_audio(file, stream.serial, page.position, page.end(), reach::end, page.bytes);
+    const auto span = stream.codec->measure(file, stream.serial, page.position, page.end(), reach::end, page.bytes);
     // The start is learnt whether or not the end is; beyond the lower of the two ends it is 0.
     const std::uint64_t lower_end = span.end ? std::min(stored, *span.end) : stored;
     report.start = span.start > lower_end ? 0 : span.start;

@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <system_error>
 
+#include "engine/codecs.h"
 #include "engine/report.h"
 #include "ogg/last_page.h"
 
@@ -38,21 +39,23 @@ file_report process_file(std::streambuf& file, mode what, const file_ops& ops);
 // write, after `ops.before_write`; `ops.close` is not called.
 file_report process_stream(std::streambuf& file, mode what, const file_ops& ops = {});
 
-// What the opening pages say of the Vorbis stream whose length is patched.
-struct vorbis_stream {
-    std::uint32_t sample_rate;
+// What the opening pages say of the audio stream whose length is patched.
+struct audio_stream {
+    const audio_codec* codec;          // Vorbis or Opus
+    stream_identity identity;          // its rate, and Opus's pre-skip and input rate
     std::uint32_t serial;              // the logical stream's serial number, header bytes 14-17
     std::int64_t lowest_last_page;     // the lowest offset at which its last page may start
 };
 
-// Reads the first page from a stream at offset 0 and checks that its body starts with a Vorbis
-// identification header. Returns the sample rate and the stream's serial number; else nothing,
-// with the step that refused it in `cause` and the stream position unspecified. When the first page
-// is whole, verifies and begins a stream of another codec, `other_codec` names that codec. Behind
-// a Skeleton track's first page, the pages that begin streams are read on: when each is
-// Skeleton's or Vorbis's, the first Vorbis stream is the one, and its last page lies above them;
-// else `other_codec` names the first other codec (Skeleton's when there is no Vorbis stream).
-std::optional<vorbis_stream> identify_stream(std::streambuf& stream, refusal_cause& cause, std::optional<stream_codec>& other_codec);
+// Reads the first page from a stream at offset 0 and checks that its body starts with an
+// identification header of a codec the engine patches (codecs.h). Returns that stream; else
+// nothing, with the step that refused it in `report.cause` (and, for an Opus header, what is
+// wrong with it in `report.header_fault`), the stream position unspecified. When the first page
+// is whole, verifies and begins a stream of another codec, `report.other_codec` names that codec.
+// Behind a Skeleton track's first page, the pages that begin streams are read on: when each is
+// Skeleton's or an audio codec's, the first audio stream is the one, and its last page lies above
+// them; else `other_codec` names the first other codec (Skeleton's when there is no audio stream).
+std::optional<audio_stream> identify_stream(std::streambuf& stream, file_report& report);
 
 // The largest granule position that header bytes 6 to 11 hold: bytes 12 and 13 are never written.
 inline constexpr std::uint64_t max_written_granule = (std::uint64_t{1} << (8U * 6U)) - 1U;
@@ -71,12 +74,12 @@ enum class write_result : std::uint8_t {
 write_result write_last_page(std::streambuf& file, const last_page& page, std::uint64_t granule);
 
 // Patch mode on the last page: the length it announces from the stream's start, and the plan to
-// write start + sample_rate × TARGET_SECONDS there (`report.target`).
-void patch_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report);
+// write start + pre-skip + rate × TARGET_SECONDS there (`report.target`).
+void patch_last_page(std::streambuf& file, const last_page& page, const audio_stream& stream, file_report& report);
 
 // Check and restore modes on the last page: the audio's own end, measured by one forward read up
 // to the last page, and whether the stored one agrees with it. Restore then plans to write the
 // audio's end there if they differ. Check plans no write.
-void compare_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report);
+void compare_last_page(std::streambuf& file, const last_page& page, const audio_stream& stream, file_report& report);
 
 }  // namespace kestrune

@@ -3,38 +3,45 @@
 #include <new>
 #include <vector>
 
-#include "ogg/byte_order.h"
-#include "ogg/page_check.h"
-#include "ogg/stream_codec.h"
 #include "engine/engine.h"
-#include "vorbis/identification.h"
+#include "engine/stream_codec.h"
+#include "ogg/page_check.h"
 
 namespace kestrune {
 namespace {
 
-// The smallest first page the tool accepts (27 + 1 + 30 bytes) ends here: no last page starts lower.
-constexpr std::int64_t lowest_last_page = 58;
-
-// The codec of a first page that is whole, verifies and begins a stream of another codec;
-// nothing for any other page, which may be a damaged Vorbis file.
+// The codec of a first page that is whole, verifies and begins a stream of a codec the engine
+// does not patch; nothing for any other page, which may be a damaged audio file.
 std::optional<stream_codec> other_codec_of(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body)
 {
     if (!page_view(header).begins_stream() || !page_verifies(header, body)) {
         return std::nullopt;
     }
     const stream_codec codec = codec_of(body);
-    return codec == stream_codec::vorbis ? std::nullopt : std::optional(codec);
+    return audio_codec_of(codec) != nullptr ? std::nullopt : std::optional(codec);
 }
 
-// The sample rate of a Vorbis identification header at the start of `body`; nothing when it holds
-// none, or one of rate 0, which Vorbis forbids and the old length could not be divided by.
-std::optional<std::uint32_t> vorbis_rate(std::span<const std::uint8_t> body)
+// The codec that reads a first page's body: Opus's when it starts "OpusHead", else Vorbis's,
+// which refuses anything but a Vorbis header.
+const audio_codec& reading_codec(std::span<const std::uint8_t> body)
 {
-    if (body.size() < identification_length || !std::equal(vorbis_id_prefix.begin(), vorbis_id_prefix.end(), body.begin())) {
+    const audio_codec* codec = audio_codec_of(codec_of(body));
+    return codec != nullptr ? *codec : *audio_codec_of(stream_codec::vorbis);
+}
+
+// The stream whose first page is `header` and `body`, when that holds an identification header
+// `codec` accepts; else nothing, with the reason in `report`.
+std::optional<audio_stream> identified(const audio_codec& codec, std::span<const std::uint8_t> header,
+                                       std::span<const std::uint8_t> body, file_report& report)
+{
+    const page_view page(header);
+    const auto identity = codec.identify(body, header.subspan(lacing_offset, page.segments()), report.fault);
+    if (!identity) {
+        report.cause = refusal_cause::not_vorbis;
         return std::nullopt;
     }
-    const auto rate = static_cast<std::uint32_t>(read_le(body.subspan(sample_rate_offset, sample_rate_width)));
-    return rate != 0 ? std::optional(rate) : std::nullopt;
+    // The smallest first page, of one lacing value and the shortest header, ends here.
+    return audio_stream{&codec, *identity, page.serial(), std::int64_t{lacing_offset} + 1 + codec.shortest_header};
 }
 
 // Reads the page that begins where `stream` stands into `header` and `body`, if it is whole,
@@ -53,36 +60,36 @@ bool read_beginning_page(std::streambuf& stream, ogg_page_header& header, std::v
            page_view(header).begins_stream() && page_verifies(std::span(header).first(header_length), body);
 }
 
-// The first Vorbis stream among the pages that begin streams after a Skeleton track's first page,
-// where `stream` stands, when each of them is Skeleton's or Vorbis's. Else nothing, with the codec
-// of the first other stream, or Skeleton's when there is no Vorbis stream, in `other_codec`.
-std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_t at, refusal_cause& cause,
-                                             std::optional<stream_codec>& other_codec)
+// The first audio stream among the pages that begin streams after a Skeleton track's first page,
+// where `stream` stands, when each of them is Skeleton's or an audio codec's. Else nothing, with
+// the codec of the first other stream, or Skeleton's when there is no audio stream, in
+// `report.other_codec`.
+std::optional<audio_stream> behind_skeleton(std::streambuf& stream, std::int64_t at, file_report& report)
 {
-    std::optional<vorbis_stream> found;
+    std::optional<audio_stream> found;
     ogg_page_header header{};
     std::vector<std::uint8_t> body;
     // The opening pages end at the first page that begins no stream; the last page lies above.
     while (read_beginning_page(stream, header, body)) {
         const stream_codec codec = codec_of(body);
-        if (codec != stream_codec::vorbis && codec != stream_codec::skeleton) {
-            cause = refusal_cause::not_vorbis;
-            other_codec = codec;
+        const audio_codec* audio = audio_codec_of(codec);
+        if (audio == nullptr && codec != stream_codec::skeleton) {
+            report.cause = refusal_cause::not_vorbis;
+            report.other_codec = codec;
             return std::nullopt;
         }
-        if (codec == stream_codec::vorbis && !found) {
-            const auto rate = vorbis_rate(body);
-            if (!rate) {
-                cause = refusal_cause::not_vorbis;
+        const auto length = page_view(header).header_length();
+        if (audio != nullptr && !found) {
+            found = identified(*audio, std::span(header).first(length), body, report);
+            if (!found) {
                 return std::nullopt;
             }
-            found = vorbis_stream{*rate, page_view(header).serial(), 0};
         }
-        at += static_cast<std::int64_t>(page_view(header).header_length() + body.size());
+        at += static_cast<std::int64_t>(length + body.size());
     }
     if (!found) {
-        cause = refusal_cause::not_vorbis;
-        other_codec = stream_codec::skeleton;
+        report.cause = refusal_cause::not_vorbis;
+        report.other_codec = stream_codec::skeleton;
         return std::nullopt;
     }
     found->lowest_last_page = at;
@@ -91,56 +98,54 @@ std::optional<vorbis_stream> behind_skeleton(std::streambuf& stream, std::int64_
 
 }  // namespace
 
-std::optional<vorbis_stream> identify_stream(std::streambuf& stream, refusal_cause& cause, std::optional<stream_codec>& other_codec)
+std::optional<audio_stream> identify_stream(std::streambuf& stream, file_report& report)
 {
-    other_codec.reset();
+    report.other_codec.reset();
     ogg_page_header header{};
     auto* fixed = reinterpret_cast<char*>(header.data());
     if (stream.sgetn(fixed, fixed_header_length) != static_cast<std::streamsize>(fixed_header_length)) {
-        cause = refusal_cause::cannot_read_header;
+        report.cause = refusal_cause::cannot_read_header;
         return std::nullopt;
     }
     if (!std::equal(capture_pattern.begin(), capture_pattern.end(), header.begin() + capture_offset)) {
-        cause = refusal_cause::not_ogg;
+        report.cause = refusal_cause::not_ogg;
         return std::nullopt;
     }
 
     std::uint32_t header_length = 0;
     const std::uint32_t body_length = read_segment_table(stream, header, header_length);
     if (body_length == 0) {
-        cause = refusal_cause::not_ogg;
+        report.cause = refusal_cause::not_ogg;
         return std::nullopt;
     }
 
     // The whole first page body, as one read. A body holds at most 255 × 255 bytes, a count that
     // std::streamsize holds even where it is 32-bit.
     const auto length = static_cast<std::streamsize>(body_length);
-    const std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[body_length]);
-    const bool read = body && stream.sgetn(reinterpret_cast<char*>(body.get()), length) == length;
+    const std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[body_length]);
+    const bool read = bytes && stream.sgetn(reinterpret_cast<char*>(bytes.get()), length) == length;
+    const std::span body(bytes.get(), read ? body_length : 0);
+    const auto first_header = std::span<const std::uint8_t>(header).first(header_length);
     if (read) {
-        other_codec = other_codec_of(std::span(header).first(header_length), std::span(body.get(), body_length));
+        report.other_codec = other_codec_of(first_header, body);
     }
-    // Below the identification header's 30 bytes the page cannot hold one; a page that claims more
-    // than the file holds is refused.
-    if (body_length < identification_length) {
-        cause = refusal_cause::not_ogg;
+    // Below the shortest identification header a codec has, the page cannot hold one; a page that
+    // claims more than the file holds is refused.
+    const audio_codec& codec = reading_codec(body);
+    if (body_length < codec.shortest_header) {
+        report.cause = refusal_cause::not_ogg;
         return std::nullopt;
     }
     if (!read) {
-        cause = refusal_cause::cannot_read_header;
+        report.cause = refusal_cause::cannot_read_header;
         return std::nullopt;
     }
-    // Players read the Vorbis stream behind a Skeleton track, which cutters and muxers put first.
-    if (other_codec == stream_codec::skeleton) {
-        other_codec.reset();
-        return behind_skeleton(stream, std::int64_t{header_length} + body_length, cause, other_codec);
+    // Players read the audio stream behind a Skeleton track, which cutters and muxers put first.
+    if (report.other_codec == stream_codec::skeleton) {
+        report.other_codec.reset();
+        return behind_skeleton(stream, std::int64_t{header_length} + body_length, report);
     }
-    const auto sample_rate = vorbis_rate(std::span(body.get(), body_length));
-    if (!sample_rate) {
-        cause = refusal_cause::not_vorbis;
-        return std::nullopt;
-    }
-    return vorbis_stream{*sample_rate, page_view(header).serial(), lowest_last_page};
+    return identified(codec, first_header, body, report);
 }
 
 }  // namespace kestrune

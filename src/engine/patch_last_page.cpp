@@ -1,16 +1,17 @@
 #include "engine/engine.h"
-#include "vorbis/audio_span.h"
 
 namespace kestrune {
 
-void patch_last_page(std::streambuf& file, const last_page& page, const vorbis_stream& stream, file_report& report)
+void patch_last_page(std::streambuf& file, const last_page& page, const audio_stream& stream, file_report& report)
 {
     const std::uint64_t last = report.stored.value_or(0);
-    const std::uint64_t target = std::uint64_t{stream.sample_rate} * TARGET_SECONDS;
+    // Players measure from the stream's first sample, after the samples an Opus decoder drops.
+    const std::uint64_t target = stream.identity.pre_skip + std::uint64_t{stream.identity.rate} * TARGET_SECONDS;
 
-    // Players measure from the stream's first sample. A start beyond the last position, or one
-    // that would carry the new position past the six bytes written, is taken as 0.
-    std::uint64_t start = measure_audio(file, stream.serial, page.position, page.end(), reach::start, page.bytes).start;
+    // A start beyond the last position, or one that would carry the new position past the six
+    // bytes written, is taken as 0.
+    std::uint64_t start =
+        stream.codec->measure(file, stream.serial, page.position, page.end(), reach::start, page.bytes).start;
     if (start > last || start + target > max_written_granule) {
         start = 0;
     }

@@ -55,7 +55,7 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         }
         return static_cast<bool>(error);
     };
-    const auto stream = identify_stream(file, report.cause, report.other_codec);
+    const auto stream = identify_stream(file, report);
     if (read_failed(refusal_cause::cannot_read_header)) {
         return report;
     }
@@ -63,7 +63,12 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         report.result = report.other_codec ? outcome::not_vorbis : outcome::refused;
         return report;
     }
-    report.sample_rate = stream->sample_rate;
+    report.codec = stream->codec->codec;
+    report.sample_rate = stream->identity.rate;
+    report.pre_skip = stream->identity.pre_skip;
+    if (stream->identity.input_rate != 0) {
+        report.input_rate = stream->identity.input_rate;
+    }
     last_page_error error{};
     const auto page = find_last_page(file, stream->serial, stream->lowest_last_page, error, ops.hole_below);
     if (read_failed(refusal_cause::cannot_read_last_header)) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "ogg/stream_codec.h"
+#include "engine/stream_codec.h"
 
 namespace kestrune {
 
@@ -50,6 +50,20 @@ enum class refusal_cause : std::uint8_t {
     output_lost,              // the report could not be delivered before the write: nothing written
 };
 
+// Why an identification header was refused, where the codec tells: what is wrong with an Opus
+// header. `none` for a Vorbis header, whose words are the tool's line alone.
+enum class header_fault : std::uint8_t {
+    none,
+    opus_short_header,
+    opus_unknown_version,
+    opus_no_channels,
+    opus_too_many_channels,
+    opus_extra_bytes,
+    opus_no_streams,
+    opus_bad_mapping,
+    opus_not_alone,  // the identification header shares its page with another packet
+};
+
 // Everything the engine learnt of one file, in the order it learnt it. A value is set once it is
 // known: a refused file holds what was known when it was refused.
 struct file_report {
@@ -58,15 +72,27 @@ struct file_report {
     refusal_cause cause = refusal_cause::none;
     std::error_code error;                     // the system's reason, where there is one
     std::optional<stream_codec> other_codec;   // a whole, verified first page of another codec
+    header_fault fault = header_fault::none;   // not_vorbis: what is wrong with an Opus header
     bool end_at_zero = false;                  // no_last_page: a page of the stream at position 0
                                                // lies above its audio, which readers take for the end
-    std::optional<std::uint32_t> sample_rate;  // from the identification header, never 0
+    std::optional<stream_codec> codec;         // the audio's, once its identification header is read
+    std::optional<std::uint32_t> sample_rate;  // the rate positions count in, never 0: 48000 for Opus
+    std::uint16_t pre_skip = 0;                // Opus: samples decoders drop, counted in no length
+    std::optional<std::uint32_t> input_rate;   // Opus: the encoder input's rate, when it gives one
     std::optional<std::int64_t> last_page_offset;
     std::optional<std::uint64_t> stored;       // the position the last page holds, six bytes of it
     std::optional<std::uint64_t> start;        // the stream's start, from which lengths are measured
     std::optional<std::uint64_t> audio_end;    // where the audio ends, when check or restore judged it
     std::optional<std::uint64_t> target;       // the position to write; written when result is
 };
+
+// The samples from the stream's first sample that players count (its start, then Opus's pre-skip)
+// up to `position`: the length a position gives, at `sample_rate`; 0 for one below them.
+inline std::uint64_t length_at(const file_report& report, std::uint64_t position)
+{
+    const std::uint64_t origin = report.start.value_or(0) + report.pre_skip;
+    return position > origin ? position - origin : 0;
+}
 
 // How many files of a run came to each outcome, indexed by it: one count for each value, the last
 // being not_vorbis.

@@ -1,7 +1,7 @@
 #include "files/walk.h"
 
 #include <algorithm>
-#include <array>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -9,14 +9,11 @@ namespace kestrune {
 bool is_ogg_name(const std::filesystem::path& name)
 {
     const auto& text = name.native();
-    constexpr std::size_t length = 4;
-    if (text.size() < length) {
-        return false;
-    }
-    const auto end = text.substr(text.size() - length);
     const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (const std::array<char, length> ending : {std::array{'.', 'o', 'g', 'g'}, std::array{'.', 'o', 'g', 'a'}}) {
-        if (std::equal(end.begin(), end.end(), ending.begin(), [&](auto c, char e) { return lower(c) == e; })) {
+    for (const std::string_view ending : {".ogg", ".oga", ".opus"}) {
+        if (text.size() >= ending.size() &&
+            std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                       [&](char e, auto c) { return lower(c) == e; })) {
             return true;
         }
     }

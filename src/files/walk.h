@@ -10,7 +10,7 @@
 
 namespace kestrune {
 
-// Whether `name` ends in ".ogg" or ".oga", in any case.
+// Whether `name` ends in ".ogg", ".oga" or ".opus", in any case.
 bool is_ogg_name(const std::filesystem::path& name);
 
 // A file the walk reached, or an entry it could not examine.

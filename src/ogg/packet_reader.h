@@ -72,6 +72,8 @@ public:
     // Whether passing over such bytes was given up: they ran on for more than a largest page, or
     // cost more to pass over than the stream's bytes. libogg would read on; the end is unknown.
     [[nodiscard]] bool gave_up() const { return gave_up_; }
+    // Whether the packet just read ends the page it ends on: the next one begins a new page.
+    [[nodiscard]] bool page_ended() const { return segment_ == segments_; }
     // Whether every page up to `limit` has been read, with nothing irregular met on the way.
     [[nodiscard]] bool finished() const { return !irregular_ && position_ == limit_ && segment_ == segments_; }
 

@@ -94,11 +94,11 @@ void put_seconds(std::ostream& out, std::uint64_t samples, std::uint32_t rate)
     out << text.data();
 }
 
-// "NAME":{"position":P,"seconds":S}, lengths measured from the stream's start.
+// "NAME":{"position":P,"seconds":S}, lengths measured from the stream's start and pre-skip.
 void put_position(std::ostream& out, std::string_view name, std::uint64_t position, const file_report& report)
 {
     out << ",\"" << name << "\":{\"position\":" << position << ",\"seconds\":";
-    put_seconds(out, position - report.start.value_or(0), *report.sample_rate);
+    put_seconds(out, length_at(report, position), *report.sample_rate);
     out << '}';
 }
 
@@ -218,8 +218,17 @@ void print_json(const file_report& report, const std::filesystem::path& path, st
         }
         out << '}';
     }
+    if (report.codec) {
+        out << ",\"codec\":\"" << codec_name(*report.codec) << '"';
+    }
     if (report.sample_rate) {
         out << ",\"sample_rate\":" << *report.sample_rate;
+    }
+    if (report.codec == stream_codec::opus) {
+        out << ",\"pre_skip\":" << report.pre_skip;
+        if (report.input_rate) {
+            out << ",\"input_rate\":" << *report.input_rate;
+        }
     }
     if (report.last_page_offset) {
         out << ",\"last_page_offset\":" << *report.last_page_offset;

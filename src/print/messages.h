@@ -11,8 +11,9 @@ inline constexpr std::string_view drop_files = "Drop .ogg files onto kestrune.ex
 // After the usage lines for -h and --help, before the options.
 inline constexpr std::string_view help =
     "\n"
-    "Makes each Ogg Vorbis file announce a length of 105 seconds: the granule position\n"
-    "of the last page of its Vorbis stream is rewritten in place, with a new checksum.\n"
+    "Makes each Ogg Vorbis or Opus file announce a length of 105 seconds: the granule\n"
+    "position of the last page of its audio stream is rewritten in place, with a new\n"
+    "checksum.\n"
     "No other byte changes and the file keeps its size.\n"
     "\n";
 // After the options in --help, which the command line's table of options makes.
@@ -92,12 +93,11 @@ inline constexpr std::string_view dash_file_hint = "kestrune: a file whose name 
 // For short options joined in one argument, such as "-rc", which the tool does not take apart.
 inline constexpr std::string_view one_at_a_time = "kestrune: options are given one at a time, such as -r --check\n";
 inline constexpr std::string_view no_files = "kestrune: no file or folder given\n";
-inline constexpr std::string_view no_ogg_files = "no .ogg or .oga files in this folder";
+inline constexpr std::string_view no_ogg_files = "no .ogg, .oga or .opus files in this folder";
 // After "kestrune: PATH" for a link to a folder that a walk meets and does not follow.
 inline constexpr std::string_view folder_link_passed_over = ": a link to a folder, not followed\n";
 inline constexpr std::string_view use_recursive = " (use -r to search it)";
 // What the first page holds when it begins a stream of another codec.
-inline constexpr std::string_view opus_file = "an Ogg Opus file, not Vorbis";
 inline constexpr std::string_view flac_file = "an Ogg FLAC file, not Vorbis";
 inline constexpr std::string_view speex_file = "an Ogg Speex file, not Vorbis";
 inline constexpr std::string_view theora_file = "an Ogg Theora file, not Vorbis";
@@ -108,5 +108,16 @@ inline constexpr std::string_view kate_file = "an Ogg Kate file, not Vorbis";
 inline constexpr std::string_view cmml_file = "an Ogg CMML file, not Vorbis";
 inline constexpr std::string_view skeleton_only = "an Ogg Skeleton track with no Vorbis stream";
 inline constexpr std::string_view unknown_stream = "an Ogg stream of unknown type, not Vorbis";
+// What is wrong with an Opus identification header that is refused.
+inline constexpr std::string_view opus_short_header = "the Opus identification header is cut short";
+inline constexpr std::string_view opus_unknown_version = "the Opus header is of a version this tool does not know";
+inline constexpr std::string_view opus_no_channels = "the Opus header gives no channel";
+inline constexpr std::string_view opus_too_many_channels =
+    "the Opus header gives more channels than its channel mapping family allows";
+inline constexpr std::string_view opus_extra_bytes = "the Opus header has bytes after its fields";
+inline constexpr std::string_view opus_no_streams =
+    "the Opus header's channel mapping gives no stream, or more coupled streams than streams";
+inline constexpr std::string_view opus_bad_mapping = "the Opus header maps a channel to no stream";
+inline constexpr std::string_view opus_not_alone = "the Opus identification header shares its page with another packet";
 
 }  // namespace kestrune::message

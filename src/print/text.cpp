@@ -72,8 +72,6 @@ std::string milliseconds(std::uint64_t samples, std::uint32_t rate)
 std::string_view codec_words(stream_codec codec)
 {
     switch (codec) {
-    case stream_codec::opus:
-        return message::opus_file;
     case stream_codec::flac:
         return message::flac_file;
     case stream_codec::speex:
@@ -93,10 +91,37 @@ std::string_view codec_words(stream_codec codec)
     case stream_codec::skeleton:
         return message::skeleton_only;
     case stream_codec::vorbis:
+    case stream_codec::opus:
     case stream_codec::unknown:
         break;
     }
     return message::unknown_stream;
+}
+
+// What is wrong with a refused Opus header; empty for none.
+std::string_view fault_words(header_fault fault)
+{
+    switch (fault) {
+    case header_fault::opus_short_header:
+        return message::opus_short_header;
+    case header_fault::opus_unknown_version:
+        return message::opus_unknown_version;
+    case header_fault::opus_no_channels:
+        return message::opus_no_channels;
+    case header_fault::opus_too_many_channels:
+        return message::opus_too_many_channels;
+    case header_fault::opus_extra_bytes:
+        return message::opus_extra_bytes;
+    case header_fault::opus_no_streams:
+        return message::opus_no_streams;
+    case header_fault::opus_bad_mapping:
+        return message::opus_bad_mapping;
+    case header_fault::opus_not_alone:
+        return message::opus_not_alone;
+    case header_fault::none:
+        break;
+    }
+    return {};
 }
 
 // The lines known before the write: the sample rate, and the lengths the file announces.
@@ -106,13 +131,12 @@ void print_before_write(const file_report& report, std::ostream& out)
         return;
     }
     const std::uint32_t rate = *report.sample_rate;
-    const std::uint64_t start = report.start.value_or(0);
     out << "Audio sample rate is " << rate << ".\n";
     if (report.how == mode::patch && report.stored) {
-        out << "Old song length:" << (*report.stored - start) / rate << " seconds.\n";
+        out << "Old song length:" << length_at(report, *report.stored) / rate << " seconds.\n";
     } else if (report.stored && report.audio_end) {
-        out << message::stored_length << milliseconds(*report.stored - start, rate) << message::seconds
-            << message::audio_length << milliseconds(*report.audio_end - start, rate) << message::seconds;
+        out << message::stored_length << milliseconds(length_at(report, *report.stored), rate) << message::seconds
+            << message::audio_length << milliseconds(length_at(report, *report.audio_end), rate) << message::seconds;
     }
 }
 
@@ -157,6 +181,9 @@ std::string reason_of(const file_report& report)
     }
     if (report.other_codec) {
         return std::string(codec_words(*report.other_codec));
+    }
+    if (report.fault != header_fault::none) {
+        return std::string(fault_words(report.fault));
     }
     if (report.cause == refusal_cause::changed) {
         return std::string(message::changed);

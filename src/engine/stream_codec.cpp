@@ -1,4 +1,4 @@
-#include "ogg/stream_codec.h"
+#include "engine/stream_codec.h"
 
 #include <algorithm>
 #include <iterator>
