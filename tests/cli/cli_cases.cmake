@@ -60,9 +60,9 @@ kestrune_cli_case(unknown_option 1 "-" ARG --restor INPUT ${CMAKE_CURRENT_SOURCE
 kestrune_cli_case(mode_without_file 1 "-" ARG --restore MORE_ARGS -r ERROR "kestrune: no file or folder given")
 kestrune_cli_case(twenty_bytes 1 "Could not read ogg header." INPUT ${cli_data}/twenty-bytes.ogg)
 kestrune_cli_case(riff 1 "Not a valid ogg header." INPUT ${cli_data}/riff.ogg)
-# An Opus file named .ogg: refused as before on standard output; standard error names the codec.
-kestrune_cli_case(opus 1 "Not a valid ogg header." INPUT ${cli_data}/opus.ogg
-    ERROR "kestrune: opus.ogg: an Ogg Opus file, not Vorbis")
+# An Opus file named .ogg: positions at 48 kHz, the length from the pre-skip (312 samples).
+kestrune_cli_case(opus 0 "Audio sample rate is 48000.;Old song length:0 seconds.;${patched_line}"
+    INPUT ${cli_data}/opus.ogg EXPECTED_FILE ${cli_data}/patched/opus.ogg)
 # Behind a Skeleton track, as oggz-chop writes it, the Vorbis stream is patched; a video stream
 # among the opening pages is refused, and named.
 kestrune_cli_case(skeleton 0 "Audio sample rate is 8000.;Old song length:21 seconds.;${patched_line}"
@@ -120,7 +120,7 @@ kestrune_cli_case(json_unicode_name 0
     "{\"type\":\"write\",\"path\":{\"text\":\"Şarkı_音楽_🎵.ogg\"},\"mode\":\"patch\",\"last_page_offset\":8151,\
 \"position\":4630500};\
 {\"type\":\"file\",\"path\":{\"text\":\"Şarkı_音楽_🎵.ogg\"},\"mode\":\"patch\",\"outcome\":\"patched\",\
-\"sample_rate\":44100,\"last_page_offset\":8151,\"start\":0,\"stored\":{\"position\":132300,\"seconds\":3},\
+\"codec\":\"vorbis\",\"sample_rate\":44100,\"last_page_offset\":8151,\"start\":0,\"stored\":{\"position\":132300,\"seconds\":3},\
 \"written\":{\"position\":4630500,\"seconds\":105}};\
 {\"type\":\"summary\",\"mode\":\"patch\",\"files\":1,\"patched\":1,\"restored\":0,\"agrees\":0,\"differs\":0,\
 \"unchanged\":0,\"not_vorbis\":0,\"refused\":0,\"status\":0}"

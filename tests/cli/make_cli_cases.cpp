@@ -48,8 +48,17 @@ int main(int argc, char* argv[])
     opus_audio.flags = 0x04;
     opus_audio.body = test::filler(60, 12);
 
+    // A Speex stream's head page and one audio page: a codec the tool does not patch.
+    test::page_fields speex_head;
+    speex_head.flags = 0x02;
+    speex_head.serial = 0x53504558;
+    speex_head.body = "Speex   1.2" + test::filler(69);
+    test::page_fields speex_audio = opus_audio;
+    speex_audio.serial = speex_head.serial;
+
     const std::map<std::string, std::string> cases = {
         {"opus.ogg", test::build_page(opus_head) + test::build_page(opus_audio)},
+        {"speex.ogg", test::build_page(speex_head) + test::build_page(speex_audio)},
         {"twenty-bytes.ogg", first.substr(0, 20)},
         {"riff.ogg", "RIFF" + first.substr(4)},
         {"vorbis-version-1.ogg", test::build_page(not_vorbis) + minimal.substr(58)},

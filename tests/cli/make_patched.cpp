@@ -1,10 +1,12 @@
 // Writes into a folder what each input of the command-line cases must be once patched, made
 // without the tool: libogg finds the audio stream's last page that carries a position,
-// libvorbisfile gives the stream's start and rate, the position start + rate × 105 goes into the
+// libvorbisfile or libopusfile gives the stream's start and rate (48 kHz for Opus, whose
+// pre-skip is read from its header), the position start + pre-skip + rate × 105 goes into the
 // page and libogg sets its checksum. Their committed copies in tests/data/cli/patched are checked
 // against this program's output, and the cases hold the tool's patch against them.
 // Usage: make_patched FOLDER (the inputs are found in KESTRUNE_TEST_DATA)
 #include <ogg/ogg.h>
+#include <opus/opusfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ constexpr const char* inputs[] = {
     "oggenc-44100-stereo-3s.ogg",         "ffmpeg-vorbis-theora-3s.ogg",
     "oggz-chop-skeleton-8000-mono-from-10s.ogg", "cli/cut-in-last-page.ogg",
     "cli/damaged-last-page.ogg",          "cli/no-position-last-page.ogg",
-    "cli/pattern-in-last-bytes.ogg",
+    "cli/pattern-in-last-bytes.ogg",     "cli/opus.ogg",
 };
 
 // The sample rate in the Vorbis identification header that the page at `offset` begins.
@@ -50,17 +52,27 @@ std::string patched(const std::filesystem::path& path, std::string bytes)
     if (!last || first == view.pages.end()) {
         return {};
     }
-    // A real file's start is where libvorbisfile counts its length from; the crafted ones, which
-    // hold no audio packet, start at 0.
-    long rate = header_rate(bytes, first->offset);
+    // A real file's start is where libvorbisfile or libopusfile counts its length from; the
+    // crafted ones, which hold no audio packet, start at 0.
+    const std::size_t body = first->offset + 27 + static_cast<unsigned char>(bytes[first->offset + 26]);
+    const bool opus = bytes.compare(body, 8, "OpusHead") == 0;
+    long rate = opus ? 48000 : header_rate(bytes, first->offset);
+    const std::int64_t pre_skip =
+        opus ? static_cast<unsigned char>(bytes[body + 10]) + 256 * static_cast<unsigned char>(bytes[body + 11]) : 0;
     std::int64_t start = 0;
     OggVorbis_File file;
-    if (ov_fopen(path.string().c_str(), &file) == 0) {
+    if (opus) {
+        int error = 0;
+        if (OggOpusFile* opened = op_open_file(path.string().c_str(), &error)) {
+            start = last->granule - pre_skip - op_pcm_total(opened, -1);
+            op_free(opened);
+        }
+    } else if (ov_fopen(path.string().c_str(), &file) == 0) {
         rate = ov_info(&file, -1)->rate;
         start = last->granule - ov_pcm_total(&file, -1);
         ov_clear(&file);
     }
-    auto granule = static_cast<std::uint64_t>(start + rate * 105);
+    auto granule = static_cast<std::uint64_t>(start + pre_skip + rate * 105);
     auto* header = reinterpret_cast<unsigned char*>(bytes.data() + last->offset);
     for (int i = 0; i < 8; ++i) {
         header[6 + i] = static_cast<unsigned char>(granule & 0xFFU);

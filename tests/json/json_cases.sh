@@ -33,7 +33,7 @@ walk() {
     cp "$sample" songs/a.ogg
     cp "$sample" songs/b/c.ogg && "$tool" songs/b/c.ogg >/dev/null
     cp "$sample" "songs/$bad_name"
-    cp "$data/cli/opus.ogg" songs/opus.ogg
+    cp "$data/cli/speex.ogg" songs/speex.ogg
     echo notes >songs/notes.txt
     ln songs/a.ogg songs/b/hard.ogg  # the same file again, handled once
     ln -s ../a.ogg songs/b/link.ogg
@@ -118,7 +118,12 @@ check twenty_bytes 'one "$data/cli/twenty-bytes.ogg"' "$(refused cannot_read_hea
 check not_ogg 'one "$data/cli/riff.ogg"' "$(refused not_ogg 'Not a valid ogg header.') and
     ($file.refusal | has(\"codec\") | not)" song.ogg
 check not_vorbis 'one "$data/cli/vorbis-version-1.ogg"' "$(refused not_vorbis 'Not a valid ogg-vorbis header.')" song.ogg
-check opus_by_name 'one "$data/cli/opus.ogg"' "$file.outcome == \"refused\" and $file.refusal.codec == \"opus\"" --restore song.ogg
+check speex_by_name 'one "$data/cli/speex.ogg"' "$file.outcome == \"refused\" and $file.refusal.codec == \"speex\"" --restore song.ogg
+# Opus: positions at 48 kHz, lengths from the start and the pre-skip, which the position written adds.
+check opus_patch 'one "$data/cli/opus.ogg"' "$file.outcome == \"patched\" and $file.codec == \"opus\" and
+    $file.sample_rate == 48000 and $file.pre_skip == 312 and $file.input_rate == 48000 and
+    $file.written.position == 312 + 48000 * 105 and $file.written.seconds == 105 and
+    $file.stored.seconds == (48000 - 312) / 48000" song.ogg
 check no_last_page 'one "$data/cli/first-page-only.ogg"' "$(refused no_last_page 'Could not find last ogg page.') and
     $file.sample_rate == 44100" song.ogg
 check chained 'one "$data/oggenc-chained-44100-22050.ogg"' "$(refused chained 'Chained ogg files are not supported.') and
@@ -133,7 +138,7 @@ check unmeasured_late_start 'damaged "$data/oggz-chop-8000-mono-from-10s.ogg" 80
 # A walk: a file per line in the walk's order, a name that is no UTF-8 given as its bytes, another
 # codec passed over, the same file reached again through a hard link and a link, and the counts.
 check walk 'walk' "[\$lines[] | select(.type == \"file\") | .path.text // \"bytes\"] ==
-        [\"songs/a.ogg\", \"songs/b/c.ogg\", \"songs/b/hard.ogg\", \"songs/b/link.ogg\", \"bytes\", \"songs/opus.ogg\"] and
+        [\"songs/a.ogg\", \"songs/b/c.ogg\", \"songs/b/hard.ogg\", \"songs/b/link.ogg\", \"bytes\", \"songs/speex.ogg\"] and
     [\$lines[] | select(.type == \"file\") | .outcome] ==
         [\"agrees\", \"differs\", \"same_file\", \"same_file\", \"agrees\", \"not_vorbis\"] and
     [\$lines[] | select(.outcome == \"same_file\") | .same_as] == [{text: \"songs/a.ogg\"}, {text: \"songs/a.ogg\"}] and
@@ -159,7 +164,7 @@ if node "$validator/validate.mjs" "$schema" "$work/causes.jsonl" >"$work/causes.
             "cannot_read_last_header", "chained", "unmeasured", "write_failed", "changed"] and
         ([.[:10][] | .refusal.message] | unique | length) == 9 and
         .[8].refusal.error != null and (.[8] | has("written") | not) and
-        [.[10:][] | .refusal.codec] == ["opus", "flac", "speex", "theora", "daala", "dirac", "vp8", "kate", "cmml",
+        [.[10:][] | .refusal.codec] == ["flac", "speex", "theora", "daala", "dirac", "vp8", "kate", "cmml",
             "skeleton", "unknown"]' "$work/causes.jsonl" >/dev/null; then
     echo "ok every cause and codec"
 else

@@ -16,6 +16,7 @@ int main()
         report.how = kestrune::mode::restore;
         report.cause = static_cast<refusal_cause>(step);
         if (report.cause >= refusal_cause::no_last_page) {
+            report.codec = kestrune::stream_codec::vorbis;
             report.sample_rate = 44100;
         }
         if (report.cause >= refusal_cause::chained) {
@@ -31,7 +32,7 @@ int main()
     }
     // A file of each other codec, so that every codec's name is checked against the schema too.
     using kestrune::stream_codec;
-    for (int codec = static_cast<int>(stream_codec::opus); codec <= static_cast<int>(stream_codec::unknown); ++codec) {
+    for (int codec = static_cast<int>(stream_codec::flac); codec <= static_cast<int>(stream_codec::unknown); ++codec) {
         kestrune::file_report report;
         report.result = kestrune::outcome::not_vorbis;
         report.cause = refusal_cause::not_vorbis;
