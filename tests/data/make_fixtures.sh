@@ -103,3 +103,22 @@ for _ in range(2):
 print(at)' oggenc-44100-stereo-3s.ogg)
 head -c "$headers" oggenc-44100-stereo-3s.ogg > oggenc-44100-stereo-3s-headers-only.ogg
 ls -l ./*.ogg
+
+# Ogg Opus, by opus-tools' opusenc (package opus-tools) and by ffmpeg with libopus: stereo and
+# mono, an input rate of 44.1 kHz (Opus counts at 48 kHz whatever the input), 5.1 in channel
+# mapping family 1; a piece from 10 s on that ffmpeg copies with its positions (its stream starts
+# at 480000); and oggz-chop's Skeleton track before an Opus stream.
+with_opusenc() {  # with_opusenc NAME RATE CHANNELS SECONDS BITRATE
+    opusenc --quiet --bitrate "$5" --serial 20270102 "$(synth "$2" "$3" "$4")" "$1"
+}
+with_opusenc opusenc-48000-stereo-5s.opus 48000 2 5 24
+with_opusenc opusenc-44100-mono-3s.opus 44100 1 3 12
+sox -R -n -r 48000 -c 6 -b 16 "$work/six.wav" synth 2 sine 220-880 vol 0.3
+opusenc --quiet --bitrate 48 --serial 20270102 "$work/six.wav" opusenc-48000-5.1-2s.opus
+ffmpeg -nostdin -loglevel error -y -i "$(synth 48000 1 4)" -c:a libopus -b:a 16k \
+    -fflags +bitexact -flags:a +bitexact -serial_offset 4242 ffmpeg-48000-mono-4s.opus
+opusenc --quiet --bitrate 12 --serial 20270102 "$(synth 48000 1 20)" "$work/whole.opus"
+ffmpeg -nostdin -loglevel error -y -ss 10 -i "$work/whole.opus" -c copy -copyts \
+    -fflags +bitexact -serial_offset 4242 ffmpeg-opus-from-10s.opus
+opusenc --quiet --bitrate 12 --serial 20270102 "$(synth 48000 1 3)" "$work/short.opus"
+oggz-chop -o oggz-chop-skeleton-opus-3s.opus "$work/short.opus"
