@@ -4,7 +4,7 @@
 # the command-line cases (the file beyond 4 GiB among them), the JSON cases, the completions and the
 # progress line, the tool under the emulator and their checkers (ajv, jq, the shells) native.
 #   .ci/cross-test.sh s390x-linux-gnu|i686-linux-gnu|aarch64-linux-gnu
-# Needs g++-<triple>, qemu-user-static, and libgtest-dev and libvorbis-dev for the target's
+# Needs g++-<triple>, qemu-user-static, and libgtest-dev, libvorbis-dev and libopusfile-dev for the target's
 # architecture (s390x, i386, arm64), from `dpkg --add-architecture` and apt-get; .ci/run installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,7 @@ cmake --build "$build"
 listed=$(ctest --test-dir "$build" -N)
 grep -q 'PatchLastPage' <<<"$listed" || { echo "the unit tests were not built"; exit 1; }
 grep -q 'RealFiles' <<<"$listed" || { echo "the reader tests were not built"; exit 1; }
+grep -q 'OpusFiles' <<<"$listed" || { echo "the Opus reader tests were not built"; exit 1; }
 for test in json.cases completions.shells cli.progress_on_a_terminal SystemFailure; do
     grep -q "$test" <<<"$listed" || { echo "$test is not defined in the cross build"; exit 1; }
 done
