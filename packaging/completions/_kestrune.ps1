@@ -5,8 +5,8 @@ Register-ArgumentCompleter -Native -CommandName kestrune, kestrune.exe -ScriptBl
     $options = @(
         ,@('--check', 'compare each file''s stored length with its audio; write nothing')
         ,@('--restore', 'write the audio''s own length back where the stored one differs')
-        ,@('-r', 'handle the .ogg and .oga files in the folders given, and below, in any mode')
-        ,@('--recursive', 'handle the .ogg and .oga files in the folders given, and below, in any mode')
+        ,@('-r', 'handle the .ogg, .oga and .opus files in the folders given, and below, in any mode')
+        ,@('--recursive', 'handle the .ogg, .oga and .opus files in the folders given, and below, in any mode')
         ,@('--json', 'print JSON Lines instead: one object for each file, then one with the counts, as the manual describes')
         ,@('-h', 'show this text')
         ,@('--help', 'show this text')

@@ -8,10 +8,11 @@ _kestrune() {
     if [[ -z $ended && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--check --restore -r --recursive --json -h --help --version --' -- "$cur")
     elif declare -F _filedir >/dev/null; then
-        _filedir '@(ogg|oga)'
+        _filedir '@(ogg|oga|opus)'
     else
         compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[oO][gG][gGaA]' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[oO][gG][gGaA]' -- "$cur";
+            compgen -f -X '!*.[oO][pP][uU][sS]' -- "$cur")
     fi
 }
 complete -F _kestrune kestrune

@@ -23,7 +23,7 @@ enum class request {
 struct command_line {
     request what = request::usage;
     mode how = mode::patch;
-    bool recursive = false;  // -r, --recursive: folders are searched for .ogg and .oga files
+    bool recursive = false;  // -r, --recursive: folders are searched for .ogg, .oga and .opus files
     std::vector<std::filesystem::path> files;
     std::filesystem::path unknown;  // the first unknown option, for request::unknown_option
     std::string_view near;          // the one known option close to it, if any

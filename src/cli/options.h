@@ -32,7 +32,7 @@ inline constexpr std::array<option_entry, 7> options{{
     {option_id::restore, option_role::mode, "--restore", "",
      "write the audio's own length back where the stored one differs"},
     {option_id::recursive, option_role::switch_, "--recursive", "-r",
-     "handle the .ogg and .oga files in the folders given, and below,\nin any mode"},
+     "handle the .ogg, .oga and .opus files in the folders given, and\nbelow, in any mode"},
     {option_id::json, option_role::switch_, "--json", "",
      "print JSON Lines instead: one object for each file, then one\nwith the counts, as the manual describes"},
     {option_id::help, option_role::text, "--help", "-h", "show this text"},

@@ -2,7 +2,7 @@
 //   make_completions FOLDER     kestrune.bash, _kestrune (zsh), kestrune.fish, _kestrune.ps1
 // packaging/completions/ holds what it writes today (the test completions.up_to_date), so that the
 // completions and the options can't drift apart. Every shell completes an option from '-', and
-// otherwise folders and .ogg and .oga files.
+// otherwise folders and .ogg, .oga and .opus files.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -51,7 +51,7 @@ std::string replaced(std::string_view text, char from, std::string_view to)
     return done;
 }
 
-// bash: every spelling after '-', else folders and .ogg and .oga files (_filedir, where
+// bash: every spelling after '-', else folders and .ogg, .oga and .opus files (_filedir, where
 // bash-completion is loaded, else compgen's, quoted as file names); after "--" only files.
 std::string bash()
 {
@@ -73,17 +73,18 @@ std::string bash()
            "    if [[ -z $ended && $cur == -* ]]; then\n"
            "        mapfile -t COMPREPLY < <(compgen -W '", all, "' -- \"$cur\")\n"
            "    elif declare -F _filedir >/dev/null; then\n"
-           "        _filedir '@(ogg|oga)'\n"
+           "        _filedir '@(ogg|oga|opus)'\n"
            "    else\n"
            "        compopt -o filenames 2>/dev/null\n"
-           "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; compgen -f -X '!*.[oO][gG][gGaA]' -- \"$cur\")\n"
+           "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; compgen -f -X '!*.[oO][gG][gGaA]' -- \"$cur\";\n"
+           "            compgen -f -X '!*.[oO][pP][uU][sS]' -- \"$cur\")\n"
            "    fi\n"
            "}\n"
            "complete -F _kestrune kestrune\n"});
 }
 
 // zsh: _arguments with each option's words, the modes excluding each other, --help and --version
-// excluding all, then folders and .ogg and .oga files in any case.
+// excluding all, then folders and .ogg, .oga and .opus files in any case.
 std::string zsh()
 {
     std::string text = "#compdef kestrune\n"
@@ -109,11 +110,11 @@ std::string zsh()
         const std::string description = replaced(replaced(replaced(words(entry), '\'', "'\\''"), '[', "\\["), ']', "\\]");
         text += cat({"  '", excludes, "'", names, "'[", description, "]' \\\n"});
     }
-    return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga)(-.)\"'\n");
+    return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga|opus)(-.)\"'\n");
 }
 
-// fish: a `complete` line for each option with its words, then folders and .ogg and .oga files in
-// any case, of what fish itself would complete.
+// fish: a `complete` line for each option with its words, then folders and .ogg, .oga and .opus
+// files in any case, of what fish itself would complete.
 std::string fish()
 {
     std::string text = "# fish completion for kestrune, made from its table of options. Installed in\n"
@@ -121,7 +122,7 @@ std::string fish()
                        "function __kestrune_files\n"
                        "    set -l token (commandline -ct)\n"
                        "    set -l files (complete -C \"__fish_command_without_completions $token\")\n"
-                       "    string match -ri -- '^[^\\t]*(?:/|\\.og[ga])(?:\\t.*)?$' $files\n"
+                       "    string match -ri -- '^[^\\t]*(?:/|\\.og[ga]|\\.opus)(?:\\t.*)?$' $files\n"
                        "end\n"
                        "complete -c kestrune -f -a '(__kestrune_files)'\n";
     for (const auto& entry : options) {

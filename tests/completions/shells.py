@@ -21,7 +21,7 @@ tool, completions, work = (os.path.abspath(argument) for argument in sys.argv[1:
 emulator = sys.argv[4:]
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(os.path.join(work, "music"))
-for name in ("song.ogg", "notes.txt", "my song.ogg"):
+for name in ("song.ogg", "notes.txt", "my song.ogg", "voice.opus"):
     open(os.path.join(work, name), "w").close()
 failures = []
 ran = []
@@ -45,17 +45,18 @@ ask kestrune --re
 ask kestrune -r mu
 ask kestrune so
 ask kestrune -- --
+ask kestrune vo
 """
     lines = subprocess.run(["bash", "-c", script], cwd=work, capture_output=True, text=True).stdout.split("\n")
-    for what, got, wanted in zip(["--che", "--re", "-r mu", "so", "-- --"], lines,
-                                 ["--check", "--restore --recursive", "music", "song.ogg", ""]):
+    for what, got, wanted in zip(["--che", "--re", "-r mu", "so", "-- --", "vo"], lines,
+                                 ["--check", "--restore --recursive", "music", "song.ogg", "", "voice.opus"]):
         expect("bash", what, got, wanted)
 
 if shutil.which("fish"):
     ran.append("fish")
     # Folders and Ogg files, as bash and zsh offer: not notes.txt.
     for typed, wanted in (("kestrune --che", ["--check"]), ("kestrune -r mu", ["music/"]), ("kestrune --js", ["--json"]),
-                          ("kestrune ", ["music/", "my song.ogg", "song.ogg"])):
+                          ("kestrune ", ["music/", "my song.ogg", "song.ogg", "voice.opus"])):
         run = subprocess.run(["fish", "--no-config", "-c", f"source {completions}/kestrune.fish; complete -C '{typed}'"],
                              cwd=work, capture_output=True, text=True)
         expect("fish", typed, [line.split("\t")[0] for line in run.stdout.splitlines()], wanted)
@@ -103,11 +104,13 @@ if shutil.which("zsh"):
     ran.append("zsh")
     expect("zsh", "--che", line_after_tab("zsh", "kestrune --che"), "kestrune --check ")
     expect("zsh", "-r mu", line_after_tab("zsh", "kestrune -r mu"), "kestrune -r music/")
+    expect("zsh", "vo", line_after_tab("zsh", "kestrune vo"), "kestrune voice.opus ")
 
 # bash without bash-completion: a name with a space goes in quoted, as one argument.
 if shutil.which("bash"):
     ran.append("bash without bash-completion")
     expect("bash", "my", line_after_tab("bash", "kestrune my"), "kestrune my\\ song.ogg ")
+    expect("bash", "vo", line_after_tab("bash", "kestrune vo"), "kestrune voice.opus ")
 
 # PowerShell: the options it offers are --help's, every spelling once.
 help_text = subprocess.run([*emulator, tool, "--help"], capture_output=True, text=True).stdout
