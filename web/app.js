@@ -31,16 +31,16 @@ const MODE_HELP = {
 // Each mode's words where the files are chosen: whether they change, and what a click gives.
 const IN_PLACE_HINT = {
   change: 'The files themselves change: only the few bytes that tell each file\'s length are written, and the '
-    + 'browser asks once for leave to save changes. A folder is searched, with the folders in it, for .ogg '
-    + 'and .oga files.',
+    + 'browser asks once for leave to save changes. A folder is searched, with the folders in it, for .ogg, '
+    + '.oga and .opus files.',
   check: 'The files are only read: a check writes nothing. A folder is searched, with the folders in it, '
-    + 'for .ogg and .oga files.',
+    + 'for .ogg, .oga and .opus files.',
 };
 const COPIES_NOTE = {
   change: 'This browser can\'t change files in place, so you get changed copies to download, under the same '
     + 'names; the files you chose stay as they are. Chrome and Edge on a computer change the files themselves.',
   chosen: 'You get changed copies to download, under the same names; the files you chose stay as they are. '
-    + 'A folder is searched, with the folders in it, for .ogg and .oga files.',
+    + 'A folder is searched, with the folders in it, for .ogg, .oga and .opus files.',
   check: 'A check only reads the files you choose: nothing is written or downloaded.',
 };
 

@@ -17,9 +17,9 @@ function inPlaceChosen() {
   return IN_PLACE && document.querySelector('input[name="where"]:checked')?.value !== 'copies';
 }
 
-// Whether a name is an Ogg file's, as the command line's -r takes them: .ogg or .oga, any case.
+// Whether a name is an Ogg file's, as the command line's -r takes them: .ogg, .oga or .opus, any case.
 function isOggName(name) {
-  return /\.og[ga]$/i.test(name);
+  return /\.(og[ga]|opus)$/i.test(name);
 }
 
 // The Ogg files below a folder, depth first, each folder's entries in name order.
@@ -67,7 +67,7 @@ async function takeHandles(handles) {
     }
   }
   if (given.length === 0) {
-    chosen.textContent = forbidden > 0 ? 'No leave to change the files: nothing was written.' : 'No .ogg or .oga file found.';
+    chosen.textContent = forbidden > 0 ? 'No leave to change the files: nothing was written.' : 'No .ogg, .oga or .opus file found.';
     return;
   }
   enqueue(given);
@@ -77,7 +77,7 @@ async function chooseInPlace() {
   let handles;
   try {
     handles = await window.showOpenFilePicker({
-      multiple: true, types: [{ description: 'Ogg Vorbis', accept: { 'audio/ogg': ['.ogg', '.oga'] } }],
+      multiple: true, types: [{ description: 'Ogg Vorbis or Opus', accept: { 'audio/ogg': ['.ogg', '.oga', '.opus'] } }],
     });
   } catch {
     return;  // the user closed the picker

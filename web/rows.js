@@ -102,7 +102,7 @@ const PLAIN_REASONS = {
   cannot_open: 'The file could not be opened.',
   cannot_read_header: 'The start of the file could not be read: it is cut short, or the disk failed.',
   not_ogg: 'This is no Ogg audio file.',
-  not_vorbis: 'This Ogg file holds no Vorbis audio.',
+  not_vorbis: 'This Ogg file holds no Vorbis or Opus audio.',
   no_last_page: 'Nothing in the file says how long its audio is: it holds no audio, or it is damaged.',
   cannot_read_last_header: 'The end of the file could not be read.',
   chained: 'The file holds several songs one after another, which kestrune does not change.',

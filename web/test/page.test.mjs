@@ -175,6 +175,8 @@ const cases = [
   { name: 'several files at once, one refused among them', how: 'chooser', files: several, summary: '2 patched, 1 refused' },
   { name: 'a refused file that is not Vorbis', how: 'chooser', files: [path.join(cli, 'vorbis-version-1.ogg')] },
   { name: 'a chained file', how: 'drop', files: [path.join(data, 'oggenc-chained-44100-22050.ogg')] },
+  { name: 'Opus files, one behind a Skeleton track', how: 'chooser',
+    files: [path.join(data, 'opusenc-48000-stereo-5s.opus'), path.join(data, 'oggz-chop-skeleton-opus-3s.opus')] },
 ];
 
 for (const c of cases) {
@@ -644,19 +646,19 @@ test('a file that changed between reading and writing is left alone', async () =
   await context.close();
 });
 
-const opus = path.join(cli, 'opus.ogg');
+const speex = path.join(cli, 'speex.ogg');
 
 test('a row can be removed, a refused file says why, and one copy is the thing to download', async () => {
   const { context, page, problems } = await openPage();
-  await give(page, [refused, sample, opus], 'chooser');
+  await give(page, [refused, sample, speex], 'chooser');
   await waitForResults(page, 3);
   assert.match(await page.getAttribute(`[data-file="${path.basename(sample)}"] a[download]`, 'class'), /\bprimary\b/);
   assert.doesNotMatch(await page.getAttribute('#download-all', 'class') ?? '', /\bprimary\b/);
   // The command line's standard-error reason, in words; no Run again, which can't help.
-  assert.equal(await page.textContent('[data-file="opus.ogg"] .reason'), 'Why: an Ogg Opus file, not Vorbis');
+  assert.equal(await page.textContent('[data-file="speex.ogg"] .reason'), 'Why: an Ogg Speex file, not Vorbis');
   assert.equal(await page.textContent('[data-file="riff.ogg"] .reason'), 'Why: This is no Ogg audio file.');
   assert.equal(await page.locator('.again').count(), 0);
-  await page.click('[data-file="opus.ogg"] .remove');
+  await page.click('[data-file="speex.ogg"] .remove');
   await page.click('[data-file="riff.ogg"] .remove');
   assert.equal(await page.locator('[data-file="riff.ogg"]').count(), 0);
   assert.equal(await page.textContent('#summary'), '1 patched, 0 refused');
@@ -711,7 +713,7 @@ test('a new version is announced, and taken only when the user reloads', async (
 });
 
 // Chromium's own verdict on installing the page, in a profile of its own, as installation needs.
-test('the page is installable, and opens .ogg and .oga files', async () => {
+test('the page is installable, and opens .ogg, .oga and .opus files', async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrune-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
@@ -728,7 +730,7 @@ test('the page is installable, and opens .ogg and .oga files', async () => {
   const { errors } = await cdp.send('Page.getAppManifest');
   assert.deepEqual(errors, []);
   const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
-  assert.deepEqual(manifest.file_handlers[0].accept, { 'audio/ogg': ['.ogg', '.oga'] });
+  assert.deepEqual(manifest.file_handlers[0].accept, { 'audio/ogg': ['.ogg', '.oga', '.opus'] });
   assert.ok(manifest.icons.some((icon) => icon.purpose === 'maskable'));
   await context.close();
   fs.rmSync(profile, { recursive: true, force: true });
