@@ -63,7 +63,8 @@ void compare(const std::string& bytes)
         return;
     }
     kestrune::last_page_error error{};
-    const auto page = kestrune::find_last_page(file, stream->serial, stream->lowest_last_page, error);
+    const auto page = kestrune::find_last_page(file, stream->serial, stream->lowest_last_page,
+                                               kestrune::max_written_granule, error);
     if (!page) {
         return;
     }

@@ -70,7 +70,8 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         report.input_rate = stream->identity.input_rate;
     }
     last_page_error error{};
-    const auto page = find_last_page(file, stream->serial, stream->lowest_last_page, error, ops.hole_below);
+    const auto page = find_last_page(file, stream->serial, stream->lowest_last_page, max_written_granule, error,
+                                     ops.hole_below);
     if (read_failed(refusal_cause::cannot_read_last_header)) {
         return report;
     }

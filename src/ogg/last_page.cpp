@@ -86,7 +86,7 @@ enum class verdict { look_lower, found, at_zero, chained, out_of_range };
 // body covers is no page: bytes inside a packet that happen to form one. `around` holds the candidates
 // below `c`, highest first, that claim a page with another pattern inside it, not yet verified.
 verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around, std::deque<cover>& covers,
-               std::uint32_t serial)
+               std::uint32_t serial, std::uint64_t highest)
 {
     if (!c.extent) {
         return verdict::look_lower;  // it would run past the end of the file
@@ -111,8 +111,8 @@ verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around
     if (page.begins_stream()) {
         return verdict::chained;
     }
-    // Six bytes are written: a position beyond them (or a negative one) would keep its top bytes.
-    return page.granule() >> (8U * granule_patch_width) == 0 ? verdict::found : verdict::out_of_range;
+    // A position the caller can't write over (such as a negative one) would keep what it holds.
+    return page.granule() <= highest ? verdict::found : verdict::out_of_range;
 }
 
 // The offsets in [from, to) at which the capture pattern starts, in ascending order; the pattern
@@ -132,7 +132,7 @@ void find_patterns(const tail_window& window, std::int64_t from, std::int64_t to
 }  // namespace
 
 std::optional<last_page> find_last_page(std::streambuf& stream, std::uint32_t serial, std::int64_t lowest,
-                                        last_page_error& error, const hole_finder& hole_below)
+                                        std::uint64_t highest, last_page_error& error, const hole_finder& hole_below)
 {
     const auto size = stream.pubseekoff(0, std::ios::end);
     if (size == std::streampos(std::streamoff(-1)) || std::streamoff(size) > max_file_size) {
@@ -165,7 +165,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, std::uint32_t se
                 around.pop_front();
             }
             const verdict v = pending.front().position >= lowest
-                                  ? decide(window, pending.front(), around, covers, serial)
+                                  ? decide(window, pending.front(), around, covers, serial, highest)
                                   : verdict::look_lower;
             const candidate c = pending.front();
             pending.pop_front();

@@ -30,7 +30,7 @@ struct last_page {
 // Why no last page was found.
 enum class last_page_error : std::uint8_t {
     unreadable,  // the file's size or a read failed
-    not_found,   // no page qualifies, or the last one's position does not fit in six bytes
+    not_found,   // no page qualifies, or the last one's position is above the highest asked for
     chained,     // a verified page above it begins a stream: a chained file
     end_at_zero, // a verified page of the stream at position 0 lies above it, which readers take
                  // for the stream's end
@@ -39,12 +39,13 @@ enum class last_page_error : std::uint8_t {
 // Scans backwards from the end of the file for the highest offset, `lowest` or above, at which a page
 // of the stream `serial` starts that carries a granule position other than -1 and 0. A page must
 // lie whole in the file, its stored checksum must match, and no lower verified page may lie
-// around it; verified pages of other streams, or without a position, are passed over. When no such page is found, its position does not fit
-// in six bytes, a read fails, a verified page above it begins a stream (a chained file), or one of
-// the stream at position 0 lies above it, gives nothing, with the reason in `error`. Reads each
+// around it; verified pages of other streams, or without a position, are passed over. When no
+// such page is found, its position is above `highest` (the largest the caller can write), a read
+// fails, a verified page above it begins a stream (a chained file), or one of the stream at
+// position 0 lies above it, gives nothing, with the reason in `error`. Reads each
 // byte of the tail once, holding a bounded part of it; a long hole that `hole_below` finds is
 // passed over unread, since it holds no page.
 std::optional<last_page> find_last_page(std::streambuf& stream, std::uint32_t serial, std::int64_t lowest,
-                                        last_page_error& error, const hole_finder& hole_below = {});
+                                        std::uint64_t highest, last_page_error& error, const hole_finder& hole_below = {});
 
 }  // namespace kestrune
