@@ -1,4 +1,6 @@
-// Real Ogg Opus files from opusenc, ffmpeg and oggz-chop, held against libopusfile: the tool's
+// Real Ogg Opus files from opusenc (frames of 2.5 to 60 ms, sources of 8 to 48 kHz, 5.1),
+// ffmpeg, GStreamer and oggz-chop, and one with a page of position -1 after its last, held
+// against libopusfile: the tool's
 // lengths are op_pcm_total's, a patched file announces 105 s to libopusfile and still decodes
 // every sample (with the last packet's trimmed end), only the last page's position and checksum change, check agrees before the patch
 // and differs after it, and restore gives a length that check accepts back.
@@ -43,11 +45,33 @@ std::string milliseconds(std::int64_t samples)
     return std::to_string(thousandths / 1000) + "." + std::string(3 - fraction.size(), '0') + fraction;
 }
 
+// A file, or (for a name ending in "+-1") the file with a page after its last one on which no
+// packet ends, position -1, as a recorder leaves one when it stops inside a packet.
+std::string fixture(std::string name)
+{
+    const bool minus_one = name.ends_with("+-1");
+    if (minus_one) {
+        name.resize(name.size() - 3);
+    }
+    std::string bytes = test::read_file(std::filesystem::path(KESTRUNE_TEST_DATA) / name);
+    if (minus_one) {
+        const std::size_t last = bytes.rfind("OggS");
+        test::page_fields page;
+        page.serial = static_cast<std::uint32_t>(test::get_le(bytes, last + 14, 4));
+        page.sequence = static_cast<std::uint32_t>(test::get_le(bytes, last + 18, 4)) + 1;
+        page.granule = ~std::uint64_t{0};
+        page.body = test::filler(255, 7);
+        page.lacing = std::vector<std::uint8_t>{255};
+        bytes += test::build_page(page);
+    }
+    return bytes;
+}
+
 class OpusFiles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OpusFiles, PatchedCheckedAndRestoredAsLibopusfileReadsThem)
 {
-    const std::string original = test::read_file(std::filesystem::path(KESTRUNE_TEST_DATA) / GetParam());
+    const std::string original = fixture(GetParam());
     const test::temp_file file(original, ".opus");
     const auto before = read_with_libopusfile(file.path());
 
@@ -92,8 +116,11 @@ TEST_P(OpusFiles, PatchedCheckedAndRestoredAsLibopusfileReadsThem)
 
 INSTANTIATE_TEST_SUITE_P(Encoders, OpusFiles,
                          ::testing::Values("opusenc-48000-stereo-5s.opus", "opusenc-44100-mono-3s.opus",
-                                           "opusenc-48000-5.1-2s.opus", "ffmpeg-48000-mono-4s.opus",
-                                           "ffmpeg-opus-from-10s.opus", "oggz-chop-skeleton-opus-3s.opus"),
+                                           "opusenc-48000-5.1-2s.opus", "opusenc-2.5ms-stereo-1s.opus",
+                                           "opusenc-voice-16000-6s.opus", "opusenc-8000-40ms-4s.opus",
+                                           "ffmpeg-48000-mono-4s.opus", "ffmpeg-opus-from-10s.opus",
+                                           "gstreamer-opus-48000-stereo-3s.opus", "oggz-chop-skeleton-opus-3s.opus",
+                                           "opusenc-48000-stereo-5s.opus+-1"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name) {

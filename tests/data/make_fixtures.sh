@@ -122,3 +122,10 @@ ffmpeg -nostdin -loglevel error -y -ss 10 -i "$work/whole.opus" -c copy -copyts 
     -fflags +bitexact -serial_offset 4242 ffmpeg-opus-from-10s.opus
 opusenc --quiet --bitrate 12 --serial 20270102 "$(synth 48000 1 3)" "$work/short.opus"
 oggz-chop -o oggz-chop-skeleton-opus-3s.opus "$work/short.opus"
+# Frame sizes from 2.5 to 60 ms, from 8 and 16 kHz sources, and a voice message's shape (mono,
+# 16 kb/s, 60 ms frames); GStreamer's opusenc and oggmux.
+opusenc --quiet --bitrate 64 --framesize 2.5 --serial 20270102 "$(synth 48000 2 1)" opusenc-2.5ms-stereo-1s.opus
+opusenc --quiet --bitrate 16 --framesize 60 --serial 20270102 "$(synth 16000 1 6)" opusenc-voice-16000-6s.opus
+opusenc --quiet --bitrate 8 --framesize 40 --serial 20270102 "$(synth 8000 1 4)" opusenc-8000-40ms-4s.opus
+gst-launch-1.0 -q audiotestsrc num-buffers=150 ! audio/x-raw,rate=48000,channels=2 ! opusenc bitrate=32000 \
+    ! oggmux ! filesink location=gstreamer-opus-48000-stereo-3s.opus
