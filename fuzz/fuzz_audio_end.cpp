@@ -1,5 +1,6 @@
 // Differential libFuzzer target: the audio's end that check and restore trust, against the same
-// count made independently with libogg and libvorbis (tests/support/reference_end.cpp). For any byte
+// count made independently with libogg and libvorbis (tests/support/reference_end.cpp), or for an
+// Opus stream with libogg, libopusfile and libopus (tests/support/reference_opus_end.cpp). For any byte
 // string whose last page the tool finds, both must agree on whether the end can be known, on the
 // end itself, on a chained file, and so on the verdict, but where the tool gives up passing over
 // bytes that are no page. The rules the reference follows are the guide's, written again over the
@@ -16,14 +17,16 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "opus/audio_span.h"
 #include "support/reference_end.h"
+#include "support/reference_opus_end.h"
 #include "vorbis/audio_span.h"
 
 namespace {
 
 [[noreturn]] void fail(const std::string& what)
 {
-    std::cerr << "the tool and libogg with libvorbis disagree: " << what << '\n';
+    std::cerr << "the tool and the reference (libogg with libvorbis, or with libopus) disagree: " << what << '\n';
     std::abort();
 }
 
@@ -58,8 +61,7 @@ void compare(const std::string& bytes)
     std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
     kestrune::file_report report;
     const auto stream = kestrune::identify_stream(file, report);
-    // The reference counts Vorbis streams.
-    if (!stream || stream->codec->codec != kestrune::stream_codec::vorbis) {
+    if (!stream) {
         return;
     }
     kestrune::last_page_error error{};
@@ -68,22 +70,40 @@ void compare(const std::string& bytes)
     if (!page) {
         return;
     }
+    const auto offset = static_cast<long>(page->position);
+    const auto limit = static_cast<long>(page->end());
     const auto tool =
-        kestrune::measure_audio(file, stream->serial, page->position, page->end(), kestrune::reach::end, page->bytes);
-    const auto expected = test::reference(bytes, stream->serial, static_cast<long>(page->position), static_cast<long>(page->end()));
+        stream->codec->measure(file, stream->serial, page->position, page->end(), kestrune::reach::end, page->bytes);
     // Past what the tool gives up passing over, libogg reads on: the tool's unknown end stands.
     if (tool.gave_up && !tool.end) {
         return;
     }
-    if (tool.chained != expected.chained) {
+    bool chained = false;
+    std::optional<std::uint64_t> end;
+    long tolerance = 0;
+    if (stream->codec->codec == kestrune::stream_codec::opus) {
+        const auto expected = test::reference_opus(bytes, stream->serial, offset, limit);
+        if (!expected.judged) {
+            return;  // a channel mapping family that libopusfile does not parse
+        }
+        chained = expected.chained;
+        end = expected.end;
+        tolerance = expected.last_packet;
+    } else {
+        const auto expected = test::reference(bytes, stream->serial, offset, limit);
+        chained = expected.chained;
+        end = expected.end;
+        tolerance = expected.long_block;
+    }
+    if (tool.chained != chained) {
         fail(std::string("chained: tool ") + (tool.chained ? "yes" : "no"));
     }
-    if (tool.end != expected.end) {
+    if (tool.end != end) {
         fail("end: tool " + (tool.end ? std::to_string(*tool.end) : std::string("unknown")) + ", reference " +
-             (expected.end ? std::to_string(*expected.end) : std::string("unknown")));
+             (end ? std::to_string(*end) : std::string("unknown")));
     }
-    if (tool.end && static_cast<long>(tool.tolerance) != expected.long_block) {
-        fail("long block");
+    if (tool.end && static_cast<long>(tool.tolerance) != tolerance) {
+        fail("tolerance: tool " + std::to_string(tool.tolerance) + ", reference " + std::to_string(tolerance));
     }
 }
 
