@@ -27,15 +27,29 @@ struct audio_span {
 // Positions from 2^63 up are negative as a signed 64-bit number, as libogg reads them.
 inline constexpr std::uint64_t max_position = std::uint64_t{1} << 63U;
 
+// The samples counted so far, which a codec adds its packets' samples to.
+struct sample_count {
+    std::uint64_t samples = 0;       // since the first audio packet
+    std::uint64_t since_anchor = 0;  // since the latest page with a position below the last page
+    bool lost = false;               // a packet's samples are unknown
+
+    void add(std::uint64_t added)
+    {
+        samples += added;
+        since_anchor += added;
+    }
+    void lose() { lost = true; }
+};
+
 // Counts the audio packets that follow the headers read from `packets` into `span`: the start is
 // the position of the first page on which an audio packet ends and that carries a position, less
 // the samples counted up to there; the end is the stream's last page with a position between 0
 // and 2^63 below `last_page`, plus the samples completed after it up to the end of the last page
 // (see measure_audio in vorbis/audio_span.h for the rules in full). `codec` reads the packets:
 //   std::optional<packet_reader::packet> next(packet_reader&)  the next packet, its samples kept;
-//   bool count(std::uint64_t& samples)  gives them; false when they are unknown;
-//   template <class Add> void rest_of_page(packet_reader&, Add)  may count the packets that end
-//   on the page at hand before the last one, with `add(samples, known)`, or leave them to next().
+//   void count(sample_count&)  adds them, or loses the count when they are unknown;
+//   void rest_of_page(packet_reader&, sample_count&)  may count the packets that end on the page
+//   at hand before the last one, or leave them to next().
 template <typename Codec>
 void count_stream(packet_reader& packets, std::int64_t last_page, reach until, Codec& codec, audio_span& span)
 {
@@ -50,18 +64,11 @@ void count_stream(packet_reader& packets, std::int64_t last_page, reach until, C
     // file is chained, which is told before anything else that makes the end unknown, so after a
     // gap the read goes on, counting nothing.
     bool start_found = false;
-    bool end_lost = false;            // a packet's samples are unknown
-    std::uint64_t samples = 0;        // since the first audio packet
-    std::uint64_t since_anchor = 0;   // since the latest page with a position below the last page
-    std::uint64_t anchor = 0;         // that page's position; 0 before the first
+    sample_count counted;
+    std::uint64_t anchor = 0;         // the latest page with a position below the last page; 0 before the first
     std::optional<std::uint32_t> gaps_before_audio;
     std::uint32_t beginnings = packets.beginnings();  // of any stream, up to the first audio packet
     const std::uint32_t own_beginnings = packets.own_beginnings();
-    const auto add = [&](std::uint64_t added, bool known) {
-        end_lost = end_lost || !known;
-        samples += added;
-        since_anchor += added;
-    };
     while (const auto packet = codec.next(packets)) {
         if (!gaps_before_audio) {
             gaps_before_audio = packets.gaps();
@@ -81,12 +88,10 @@ void count_stream(packet_reader& packets, std::int64_t last_page, reach until, C
             }
             continue;
         }
-        std::uint64_t added = 0;
-        const bool known = codec.count(added);
-        add(added, known);
+        codec.count(counted);
         if (!packet->last_on_page) {
             // Those after it on the page but its last change nothing that is checked here.
-            codec.rest_of_page(packets, add);
+            codec.rest_of_page(packets, counted);
             continue;
         }
         if (packet->page_granule != no_granule_position) {
@@ -94,9 +99,9 @@ void count_stream(packet_reader& packets, std::int64_t last_page, reach until, C
                 start_found = true;
                 // A stream whose audio ends on the last page: after a patch the start could no
                 // longer be read from that page, so it is taken as 0 whether patched or not.
-                if (packet->page != last_page && packet->page_granule > samples && packet->page_granule < max_position &&
+                if (packet->page != last_page && packet->page_granule > counted.samples && packet->page_granule < max_position &&
                     packets.beginnings() == beginnings_after_headers && packets.skipped() == 0) {
-                    span.start = packet->page_granule - samples;
+                    span.start = packet->page_granule - counted.samples;
                 }
                 if (until == reach::start) {
                     return;
@@ -106,7 +111,7 @@ void count_stream(packet_reader& packets, std::int64_t last_page, reach until, C
             // libogg reads it: neither anchors the count.
             if (packet->page != last_page && packet->page_granule != 0 && packet->page_granule < max_position) {
                 anchor = packet->page_granule;
-                since_anchor = 0;
+                counted.since_anchor = 0;
             }
         }
     }
@@ -117,9 +122,9 @@ void count_stream(packet_reader& packets, std::int64_t last_page, reach until, C
         return;
     }
     // A position so close to 2^64 that the count would carry past it is no end a page can hold.
-    if (packets.finished() && !end_lost && !packets.lost_page() &&
-        anchor <= std::numeric_limits<std::uint64_t>::max() - since_anchor) {
-        span.end = anchor + since_anchor;
+    if (packets.finished() && !counted.lost && !packets.lost_page() &&
+        anchor <= std::numeric_limits<std::uint64_t>::max() - counted.since_anchor) {
+        span.end = anchor + counted.since_anchor;
     }
 }
 

@@ -40,17 +40,16 @@ public:
             },
             [&] { first_ = second_ = -1; });
     }
-    bool count(std::uint64_t& samples)
+    void count(sample_count& counted)
     {
         latest_ = opus_packet_samples(first_, second_);
-        samples = latest_;
-        return latest_ != 0;
+        if (latest_ == 0) {
+            counted.lose();  // no valid Opus packet
+        }
+        counted.add(latest_);
     }
     // next() reads every packet: none is left on the page.
-    template <typename Add>
-    void rest_of_page(packet_reader& /*packets*/, Add /*add*/)
-    {
-    }
+    void rest_of_page(packet_reader& /*packets*/, sample_count& /*counted*/) {}
     [[nodiscard]] std::uint32_t latest() const { return latest_; }
 
 private:

@@ -76,33 +76,57 @@ class vorbis_packets {
 public:
     explicit vorbis_packets(const block_sizes& sizes) : sizes_(sizes) {}
 
-    std::optional<packet_reader::packet> next(packet_reader& packets) { return packets.next_first_byte(first_); }
-    bool count(std::uint64_t& samples) { return count_first(first_, samples); }
-    template <typename Add>
-    void rest_of_page(packet_reader& packets, Add add)
+    std::optional<packet_reader::packet> next(packet_reader& packets)
     {
-        packets.pass_packets_on_page([&](int first) {
-            std::uint64_t samples = 0;
-            const bool known = count_first(first, samples);
-            add(samples, known);
-        });
+        // Read into a local: were the member's address handed over, the whole object, its table
+        // and its block size with it, would be kept in memory through the count.
+        int first = -1;
+        const auto packet = packets.next_first_byte(first);
+        first_ = first;
+        return packet;
+    }
+    void count(sample_count& counted)
+    {
+        std::uint64_t added = 0;
+        std::uint32_t previous = previous_;
+        if (!count_first(first_, previous, added)) {
+            counted.lose();
+        }
+        previous_ = previous;
+        counted.add(added);
+    }
+    // The page's packets are summed in locals, which stay in registers, and added once.
+    void rest_of_page(packet_reader& packets, sample_count& counted)
+    {
+        std::uint64_t added = 0;
+        std::uint32_t previous = previous_;
+        bool known = true;
+        packets.pass_packets_on_page([&](int first) { known = count_first(first, previous, added) && known; });
+        previous_ = previous;
+        counted.add(added);
+        if (!known) {
+            counted.lose();
+        }
     }
 
 private:
-    bool count_first(int first, std::uint64_t& samples)
+    // Adds the samples of the packet whose first byte is `first` to `added`, given the block size
+    // of the audio packet before it, `previous`, which it then becomes; false for a mode the setup
+    // header lacks, whose samples are unknown.
+    bool count_first(int first, std::uint32_t& previous, std::uint64_t& added) const
     {
         const std::uint32_t size = first < 0 ? not_audio : sizes_[static_cast<std::size_t>(first)];
         if (size == 0) {
-            return false;  // a mode the setup header lacks: its samples are unknown
+            return false;
         }
         if (size != not_audio) {
-            samples = previous_ != 0 ? (previous_ + size) / 4 : 0;
-            previous_ = size;
+            added += previous != 0 ? (previous + size) / 4 : 0;
+            previous = size;
         }
         return true;
     }
 
-    const block_sizes& sizes_;
+    const block_sizes sizes_;     // held here, where the count reads it without an indirection
     std::uint32_t previous_ = 0;  // the latest audio packet's block size; 0 before the first
     int first_ = -1;
 };
