@@ -129,25 +129,27 @@ bool packet_reader::next_page()
         page_ = position_;
         position_ += attempted_;
         const page_view page(header_);
-        beginnings_ += page.begins_stream() ? 1U : 0U;
+        const bool begins = page.begins_stream();
+        beginnings_ += begins ? 1U : 0U;
 
         stopped_ = false;
         irregular_ = false;
         if (page.serial() != serial_) {
             continue;  // another stream's page
         }
-        first_begins_ = first_begins_ || (page.begins_stream() && !own_seen_);
+        first_begins_ = first_begins_ || (begins && !own_seen_);
         own_seen_ = true;
-        own_beginnings_ += page.begins_stream() ? 1U : 0U;
+        own_beginnings_ += begins ? 1U : 0U;
         if (page.version() != 0) {
             stopped_ = irregular_ = true;  // a version of the format that this reader doesn't know
             return false;
         }
-        after_gap_ = sequence_ && page.sequence() != static_cast<std::uint32_t>(*sequence_ + 1);
+        const std::uint32_t sequence = page.sequence();
+        after_gap_ = sequence_ && sequence != static_cast<std::uint32_t>(*sequence_ + 1);
         gaps_ += after_gap_ ? 1U : 0U;
         lost_page_ = lost_page_ || (after_gap_ && skipped_since_own_);
         skipped_since_own_ = false;
-        sequence_ = page.sequence();
+        sequence_ = sequence;
         granule_ = page.granule();
         segments_ = page.segments();
         segment_ = 0;
