@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <streambuf>
+#include <type_traits>
 #include <vector>
 
 #include "ogg/page_header.h"
@@ -49,10 +50,12 @@ public:
 
     // The next packet with its first byte in `first`, or -1 for an empty packet; nothing is kept.
     std::optional<packet> next_first_byte(int& first);
+    // The same with its second byte too in `second`, or -1 for a packet of fewer bytes.
+    std::optional<packet> next_first_bytes(int& first, int& second);
 
     // Passes over the packets that begin and end on the page at hand, all but the page's last,
-    // handing each one's first byte (or -1) to `take(int)`: one pass over the lacing values,
-    // where next_first_byte would be called for each.
+    // handing each one's first byte (or -1) to `take(int)`, or its first two to `take(int, int)`:
+    // one pass over the lacing values, where next_first_byte would be called for each.
     template <typename Take>
     void pass_packets_on_page(Take take);
 
@@ -205,6 +208,24 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& 
         [&] { first = -1; });
 }
 
+inline std::optional<packet_reader::packet> packet_reader::next_first_bytes(int& first, int& second)
+{
+    // A packet's first segment holds its first two bytes, unless the packet is shorter.
+    if (segment_ < last_packet_end_) {
+        const std::uint8_t lacing = header_[lacing_offset + segment_];
+        second = lacing >= 2 ? page_body_[body_at_ + 1] : -1;
+        return next_first_byte(first);
+    }
+    first = second = -1;
+    return next_segments(
+        [&](std::span<const std::uint8_t> segment) {
+            for (std::size_t i = 0; i < segment.size() && second < 0; ++i) {
+                (first < 0 ? first : second) = segment[i];
+            }
+        },
+        [&] { first = second = -1; });
+}
+
 template <typename Take>
 void packet_reader::pass_packets_on_page(Take take)
 {
@@ -223,7 +244,11 @@ void packet_reader::pass_packets_on_page(Take take)
         if (end + 1 == last_end) {
             break;  // the page's last packet is left for next_first_byte, which says it is the last
         }
-        take(lacing[segment] != 0 ? int{body[at]} : -1);
+        if constexpr (std::is_invocable_v<Take, int, int>) {
+            take(lacing[segment] != 0 ? int{body[at]} : -1, lacing[segment] >= 2 ? int{body[at + 1]} : -1);
+        } else {
+            take(lacing[segment] != 0 ? int{body[at]} : -1);
+        }
         at += size;
         segment = end + 1;
     }

@@ -31,14 +31,12 @@ class opus_packets {
 public:
     std::optional<packet_reader::packet> next(packet_reader& packets)
     {
-        first_ = second_ = -1;
-        return packets.next_segments(
-            [&](std::span<const std::uint8_t> segment) {
-                for (std::size_t i = 0; i < segment.size() && second_ < 0; ++i) {
-                    (first_ < 0 ? first_ : second_) = segment[i];
-                }
-            },
-            [&] { first_ = second_ = -1; });
+        int first = -1;
+        int second = -1;
+        const auto packet = packets.next_first_bytes(first, second);
+        first_ = first;
+        second_ = second;
+        return packet;
     }
     void count(sample_count& counted)
     {
@@ -48,8 +46,22 @@ public:
         }
         counted.add(latest_);
     }
-    // next() reads every packet: none is left on the page.
-    void rest_of_page(packet_reader& /*packets*/, sample_count& /*counted*/) {}
+    // The page's packets are summed in a local and added once; a packet that is no valid Opus
+    // packet adds nothing and loses the count.
+    void rest_of_page(packet_reader& packets, sample_count& counted)
+    {
+        std::uint64_t added = 0;
+        bool invalid = false;
+        packets.pass_packets_on_page([&](int first, int second) {
+            const std::uint32_t samples = opus_packet_samples(first, second);
+            invalid |= samples == 0;
+            added += samples;
+        });
+        counted.add(added);
+        if (invalid) {
+            counted.lose();
+        }
+    }
     [[nodiscard]] std::uint32_t latest() const { return latest_; }
 
 private:

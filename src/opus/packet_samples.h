@@ -19,6 +19,17 @@ inline constexpr std::array<std::uint16_t, 32> frame_samples{
     120, 240, 480, 960, 120, 240, 480, 960, 120, 240, 480, 960, 120, 240, 480, 960,  // CELT
 };
 
+// The samples of a packet of code 0, 1 or 2 for each table-of-contents byte, worked out once so
+// that most packets cost one look-up; 0 for code 3, whose count is in its second byte.
+inline constexpr std::array<std::uint16_t, 256> samples_by_toc = [] {
+    std::array<std::uint16_t, 256> samples{};
+    for (unsigned toc = 0; toc < samples.size(); ++toc) {
+        const unsigned code = toc & 3U;
+        samples[toc] = static_cast<std::uint16_t>(code == 3 ? 0 : frame_samples[toc >> 3U] * (code == 0 ? 1U : 2U));
+    }
+    return samples;
+}();
+
 // The samples of a packet whose first byte is `toc` and whose second is `second` (-1 for a packet
 // of one byte, and both -1 for an empty one); 0 for no valid packet: empty, code 3 without its
 // frame count or with none, or more than 120 ms.
@@ -27,20 +38,12 @@ constexpr std::uint32_t opus_packet_samples(int toc, int second)
     if (toc < 0) {
         return 0;
     }
-    const std::uint32_t frame = frame_samples[static_cast<unsigned>(toc) >> 3U];
-    std::uint32_t frames = 1;
-    switch (static_cast<unsigned>(toc) & 3U) {
-    case 0:
-        break;
-    case 1:
-    case 2:
-        frames = 2;
-        break;
-    default:
-        frames = second < 0 ? 0 : static_cast<unsigned>(second) & 0x3FU;
-        break;
+    const auto byte = static_cast<unsigned>(toc);
+    if ((byte & 3U) != 3U) {
+        return samples_by_toc[byte];
     }
-    const std::uint32_t samples = frames * frame;
+    const std::uint32_t frames = second < 0 ? 0 : static_cast<unsigned>(second) & 0x3FU;
+    const std::uint32_t samples = frames * frame_samples[byte >> 3U];
     return samples <= max_packet_samples ? samples : 0;
 }
 
