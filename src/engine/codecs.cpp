@@ -15,7 +15,7 @@ namespace {
 
 // A Vorbis identification header at the start of the body: its sample rate, which Vorbis forbids
 // to be 0, and which the old length is divided by.
-std::optional<stream_identity> identify_vorbis(std::span<const std::uint8_t> body, std::span<const std::uint8_t>,
+std::optional<stream_identity> identify_vorbis(std::span<const std::uint8_t> body, std::span<const std::uint8_t> /*lacing*/,
                                                header_fault& /*fault*/)
 {
     if (body.size() < identification_length || !std::equal(vorbis_id_prefix.begin(), vorbis_id_prefix.end(), body.begin())) {

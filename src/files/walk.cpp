@@ -1,6 +1,7 @@
 #include "files/walk.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -10,14 +11,12 @@ bool is_ogg_name(const std::filesystem::path& name)
 {
     const auto& text = name.native();
     const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (const std::string_view ending : {".ogg", ".oga", ".opus"}) {
-        if (text.size() >= ending.size() &&
-            std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                       [&](char e, auto c) { return lower(c) == e; })) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::array<std::string_view, 3> endings{".ogg", ".oga", ".opus"};
+    return std::any_of(endings.begin(), endings.end(), [&](std::string_view ending) {
+        return text.size() >= ending.size() &&
+               std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                          [&](char e, auto c) { return lower(c) == e; });
+    });
 }
 
 void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,

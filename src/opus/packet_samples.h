@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kestrune {
@@ -21,14 +22,16 @@ inline constexpr std::array<std::uint16_t, 32> frame_samples{
 
 // The samples of a packet of code 0, 1 or 2 for each table-of-contents byte, worked out once so
 // that most packets cost one look-up; 0 for code 3, whose count is in its second byte.
-inline constexpr std::array<std::uint16_t, 256> samples_by_toc = [] {
+constexpr std::array<std::uint16_t, 256> make_samples_by_toc()
+{
     std::array<std::uint16_t, 256> samples{};
-    for (unsigned toc = 0; toc < samples.size(); ++toc) {
-        const unsigned code = toc & 3U;
-        samples[toc] = static_cast<std::uint16_t>(code == 3 ? 0 : frame_samples[toc >> 3U] * (code == 0 ? 1U : 2U));
+    for (std::size_t toc = 0; toc < samples.size(); ++toc) {
+        const std::size_t code = toc & 3U;
+        samples[toc] = static_cast<std::uint16_t>(code == 3 ? 0U : frame_samples[toc >> 3U] * (code == 0 ? 1U : 2U));
     }
     return samples;
-}();
+}
+inline constexpr std::array<std::uint16_t, 256> samples_by_toc = make_samples_by_toc();
 
 // The samples of a packet whose first byte is `toc` and whose second is `second` (-1 for a packet
 // of one byte, and both -1 for an empty one); 0 for no valid packet: empty, code 3 without its
