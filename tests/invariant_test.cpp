@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/invariant.h"
 #include "support/ogg_builder.h"
 
@@ -34,6 +36,21 @@ TEST(Invariant, AcceptsOnlyAnUnchangedFileOrOneVerifiedGranulePatch)
     EXPECT_NE(test::invariant_violation(before, checksum_wrong, 0), std::nullopt);
     EXPECT_NE(test::invariant_violation(before, before + "x", 0), std::nullopt);
     EXPECT_NE(test::invariant_violation(before, before, 2), std::nullopt);
+}
+
+// On Opus the patch counts at 48 kHz after the pre-skip: the copy that libogg and libopusfile
+// patched passes, and a position without the pre-skip does not.
+TEST(Invariant, HoldsOpusToItsPreSkip)
+{
+    const std::string before = test::read_file(std::filesystem::path(KESTRUNE_TEST_DATA) / "cli/opus.ogg");
+    const std::string patched = test::read_file(std::filesystem::path(KESTRUNE_TEST_DATA) / "cli/patched/opus.ogg");
+    const std::size_t last = before.rfind("OggS");
+    std::string without_pre_skip = before;
+    test::put_le(without_pre_skip, last + 6, 6, 105 * 48000);
+    test::put_le(without_pre_skip, last + 22, 4, 0);
+    test::put_le(without_pre_skip, last + 22, 4, test::bitwise_crc(without_pre_skip.substr(last)));
+    EXPECT_EQ(test::invariant_violation(before, patched, 0), std::nullopt);
+    EXPECT_NE(test::invariant_violation(before, without_pre_skip, 0), std::nullopt);
 }
 
 // The same verified granule patch, made on a page that gives no length for the first page's stream.

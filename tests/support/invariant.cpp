@@ -111,7 +111,7 @@ audio_stream audio_stream_of(const std::string& bytes)
         if (at + 27 + segments > bytes.size()) {
             break;
         }
-        if (bytes.compare(at + 27 + segments, 7, "\x01vorbis") == 0) {
+        if (bytes.compare(at + 27 + segments, 7, "\x01vorbis") == 0 || bytes.compare(at + 27 + segments, 8, "OpusHead") == 0) {
             return {get_le(bytes, at + 14, 4), at + 27 + segments};
         }
         std::size_t body = 0;
@@ -125,8 +125,8 @@ audio_stream audio_stream_of(const std::string& bytes)
 
 // What disqualifies the page at `page` in the original file from being the one patched: only the
 // last page of the audio stream that carries a granule position, and does not begin a stream,
-// gives the stream's length. After the patch `after` must hold start + rate × 105 there,
-// for a start between 0 and the page's old position; after restore, a position other than 0.
+// gives the stream's length. After the patch `after` must hold start + rate × 105 there (48000
+// and the pre-skip added for Opus), for a start between 0 and the page's old position; after restore, a position other than 0.
 std::optional<std::string> wrong_page(const std::string& before, const std::string& after, std::size_t page,
                                       run_kind kind)
 {
@@ -167,10 +167,14 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
         // Position 0 would leave the stream without a page that gives its length.
         return written != 0 ? std::nullopt : std::optional<std::string>("restore wrote position 0" + where);
     }
-    const std::uint64_t rate = get_le(before, audio_stream_of(before).id_header + 12, 4);
-    if (written < rate * 105 || written - rate * 105 > get_le(before, page + 6, 6)) {
+    // Opus counts at 48 kHz, after its pre-skip (identification header bytes 10 and 11).
+    const std::size_t id = audio_stream_of(before).id_header;
+    const bool opus = before.compare(id, 8, "OpusHead") == 0;
+    const std::uint64_t rate = opus ? 48000 : get_le(before, id + 12, 4);
+    const std::uint64_t length = rate * 105 + (opus ? get_le(before, id + 10, 2) : 0);
+    if (written < length || written - length > get_le(before, page + 6, 6)) {
         return "the patched page" + where + " holds " + std::to_string(written) +
-               ", not rate × 105 plus a start up to its old position";
+               ", not rate × 105 (and an Opus pre-skip) plus a start up to its old position";
     }
     return std::nullopt;
 }

@@ -2,8 +2,8 @@
 // or it succeeded and the file differs only at bytes 6-11 and 22-25 of one page, whose checksum
 // now verifies; that page lies inside no lower verified page, is the last such page of the first
 // page's logical stream that carried a granule position (not -1 or 0), had a position that fits
-// in six bytes, and does not begin a stream. After the patch it holds start + rate × 105, for a
-// start from 0 up to its old position; after restore, a position other than 0 that fits in six bytes.
+// in six bytes, and does not begin a stream. After the patch it holds start + rate × 105 (for
+// Opus, 48000 × 105 and its pre-skip), for a start from 0 up to its old position; after restore, a position other than 0 that fits in six bytes.
 #pragma once
 
 #include <cstddef>
