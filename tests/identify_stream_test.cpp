@@ -195,7 +195,7 @@ TEST_P(IdentifyStream, PrintsRateOrRefuses)
     report.other_codec = kestrune::stream_codec::vorbis;  // unset by the call
     const auto identified = kestrune::identify_stream(stream, report);
     EXPECT_EQ(identified ? std::optional(identified->identity.rate) : std::nullopt, c.rate);
-    EXPECT_EQ(report.other_codec || report.fault != kestrune::header_fault::none ? kestrune::reason_of(report)
+    EXPECT_EQ(report.other_codec || report.header_fault ? kestrune::reason_of(report)
                                                                                  : std::string(),
               c.other_codec);
     if (identified) {

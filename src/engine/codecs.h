@@ -23,10 +23,10 @@ struct stream_identity {
 struct audio_codec {
     stream_codec codec;
     std::uint32_t shortest_header;  // the bytes of the shortest identification header
-    // The stream's identity from its first page's body, of `segments` lacing values `lacing`;
-    // nothing when the header is refused, with the reason in `fault` where there is one.
-    std::optional<stream_identity> (*identify)(std::span<const std::uint8_t> body,
-                                               std::span<const std::uint8_t> lacing, header_fault& fault);
+    // The stream's identity from its first page's body and lacing values; nothing when the header
+    // is refused, with what is wrong with it in `fault` where the codec tells (Opus).
+    std::optional<stream_identity> (*identify)(std::span<const std::uint8_t> body, std::span<const std::uint8_t> lacing,
+                                               std::optional<opus_head_fault>& fault);
     // The stream's start, its end and the tolerance of its end, read forward (ogg/stream_span.h).
     audio_span (*measure)(std::streambuf& stream, std::uint32_t serial, std::int64_t last_page, std::int64_t limit,
                           reach until, std::span<const std::uint8_t> last_page_bytes);

@@ -35,7 +35,7 @@ std::optional<audio_stream> identified(const audio_codec& codec, std::span<const
                                        std::span<const std::uint8_t> body, file_report& report)
 {
     const page_view page(header);
-    const auto identity = codec.identify(body, header.subspan(lacing_offset, page.segments()), report.fault);
+    const auto identity = codec.identify(body, header.subspan(lacing_offset, page.segments()), report.header_fault);
     if (!identity) {
         report.cause = refusal_cause::not_vorbis;
         return std::nullopt;

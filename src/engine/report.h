@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/stream_codec.h"
+#include "opus/identification.h"
 
 namespace kestrune {
 
@@ -50,20 +51,6 @@ enum class refusal_cause : std::uint8_t {
     output_lost,              // the report could not be delivered before the write: nothing written
 };
 
-// Why an identification header was refused, where the codec tells: what is wrong with an Opus
-// header. `none` for a Vorbis header, whose words are the tool's line alone.
-enum class header_fault : std::uint8_t {
-    none,
-    opus_short_header,
-    opus_unknown_version,
-    opus_no_channels,
-    opus_too_many_channels,
-    opus_extra_bytes,
-    opus_no_streams,
-    opus_bad_mapping,
-    opus_not_alone,  // the identification header shares its page with another packet
-};
-
 // Everything the engine learnt of one file, in the order it learnt it. A value is set once it is
 // known: a refused file holds what was known when it was refused.
 struct file_report {
@@ -72,7 +59,7 @@ struct file_report {
     refusal_cause cause = refusal_cause::none;
     std::error_code error;                     // the system's reason, where there is one
     std::optional<stream_codec> other_codec;   // a whole, verified first page of another codec
-    header_fault fault = header_fault::none;   // not_vorbis: what is wrong with an Opus header
+    std::optional<opus_head_fault> header_fault;  // not_vorbis: what is wrong with an Opus header
     bool end_at_zero = false;                  // no_last_page: a page of the stream at position 0
                                                // lies above its audio, which readers take for the end
     std::optional<stream_codec> codec;         // the audio's, once its identification header is read

@@ -212,8 +212,7 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_bytes(int&
 {
     // A packet's first segment holds its first two bytes, unless the packet is shorter.
     if (segment_ < last_packet_end_) {
-        const std::uint8_t lacing = header_[lacing_offset + segment_];
-        second = lacing >= 2 ? page_body_[body_at_ + 1] : -1;
+        second = page_view(header_).lacing(segment_) >= 2 ? page_body_[body_at_ + 1] : -1;
         return next_first_byte(first);
     }
     first = second = -1;

@@ -64,6 +64,17 @@ std::variant<opus_identification, opus_head_fault> read_opus_head(std::span<cons
     return id;
 }
 
+std::variant<opus_identification, opus_head_fault> read_opus_first_page(std::span<const std::uint8_t> body,
+                                                                        std::span<const std::uint8_t> lacing)
+{
+    // One packet: every lacing value 255 but the last.
+    if (lacing.empty() || lacing.back() == 255 ||
+        std::any_of(lacing.begin(), lacing.end() - 1, [](std::uint8_t value) { return value != 255; })) {
+        return opus_head_fault::not_alone;
+    }
+    return read_opus_head(body);
+}
+
 bool is_opus_tags(std::span<const std::uint8_t> packet)
 {
     return packet.size() >= tags_magic.size() && std::equal(tags_magic.begin(), tags_magic.end(), packet.begin());

@@ -29,12 +29,18 @@ enum class opus_head_fault : std::uint8_t {
     extra_bytes,        // versions 0 and 1 are exactly as long as their fields
     no_streams,         // a mapping table of no stream, or more coupled streams than streams
     bad_mapping,        // a channel mapped to no stream
+    not_alone,          // the header shares its page with another packet
 };
 
 // Reads an identification packet, which starts "OpusHead" (else: short_header). The fault when it
 // is refused as libopusfile refuses it, except that any mapping family with a well-formed table is taken: the
 // length does not depend on it.
 std::variant<opus_identification, opus_head_fault> read_opus_head(std::span<const std::uint8_t> packet);
+
+// The identification header on a stream's first page, of lacing values `lacing`, which must hold
+// it alone (RFC 7845, section 3): read_opus_head's answer, or not_alone.
+std::variant<opus_identification, opus_head_fault> read_opus_first_page(std::span<const std::uint8_t> body,
+                                                                        std::span<const std::uint8_t> lacing);
 
 // Whether `packet` is the comment header, which starts "OpusTags".
 bool is_opus_tags(std::span<const std::uint8_t> packet);

@@ -98,30 +98,28 @@ std::string_view codec_words(stream_codec codec)
     return message::unknown_stream;
 }
 
-// What is wrong with a refused Opus header; empty for none.
-std::string_view fault_words(header_fault fault)
+// What is wrong with a refused Opus header.
+std::string_view fault_words(opus_head_fault fault)
 {
     switch (fault) {
-    case header_fault::opus_short_header:
+    case opus_head_fault::short_header:
         return message::opus_short_header;
-    case header_fault::opus_unknown_version:
+    case opus_head_fault::unknown_version:
         return message::opus_unknown_version;
-    case header_fault::opus_no_channels:
+    case opus_head_fault::no_channels:
         return message::opus_no_channels;
-    case header_fault::opus_too_many_channels:
+    case opus_head_fault::too_many_channels:
         return message::opus_too_many_channels;
-    case header_fault::opus_extra_bytes:
+    case opus_head_fault::extra_bytes:
         return message::opus_extra_bytes;
-    case header_fault::opus_no_streams:
+    case opus_head_fault::no_streams:
         return message::opus_no_streams;
-    case header_fault::opus_bad_mapping:
+    case opus_head_fault::bad_mapping:
         return message::opus_bad_mapping;
-    case header_fault::opus_not_alone:
-        return message::opus_not_alone;
-    case header_fault::none:
+    case opus_head_fault::not_alone:
         break;
     }
-    return {};
+    return message::opus_not_alone;
 }
 
 // The lines known before the write: the sample rate, and the lengths the file announces.
@@ -182,8 +180,8 @@ std::string reason_of(const file_report& report)
     if (report.other_codec) {
         return std::string(codec_words(*report.other_codec));
     }
-    if (report.fault != header_fault::none) {
-        return std::string(fault_words(report.fault));
+    if (report.header_fault) {
+        return std::string(fault_words(*report.header_fault));
     }
     if (report.cause == refusal_cause::changed) {
         return std::string(message::changed);

@@ -22,6 +22,16 @@ std::optional<vorbis_identification> read_identification(std::span<const std::ui
     return vorbis_identification{channels, rate, {1U << small, 1U << large}};
 }
 
+std::optional<std::uint32_t> identification_rate(std::span<const std::uint8_t> packet)
+{
+    if (packet.size() < identification_length ||
+        !std::equal(vorbis_id_prefix.begin(), vorbis_id_prefix.end(), packet.begin())) {
+        return std::nullopt;
+    }
+    const auto rate = static_cast<std::uint32_t>(read_le(packet.subspan(sample_rate_offset, sample_rate_width)));
+    return rate != 0 ? std::optional(rate) : std::nullopt;
+}
+
 bool is_vorbis_header(std::span<const std::uint8_t> packet, std::uint8_t type)
 {
     return packet.size() >= header_prefix_length && packet[0] == type &&

@@ -32,6 +32,11 @@ struct vorbis_identification {
 // blocksize_0 above blocksize_1, or no framing bit.
 std::optional<vorbis_identification> read_identification(std::span<const std::uint8_t> packet);
 
+// The sample rate of the identification header that `packet` starts with: what the first page is
+// checked for. Nothing without the prefix, or for a rate of 0, which Vorbis forbids and a length
+// could not be divided by; read_identification checks the rest, as the forward read does.
+std::optional<std::uint32_t> identification_rate(std::span<const std::uint8_t> packet);
+
 // Whether `packet` starts as a Vorbis header of the given type: 1, 3 or 5, then "vorbis".
 bool is_vorbis_header(std::span<const std::uint8_t> packet, std::uint8_t type);
 
