@@ -3,7 +3,8 @@
 # at 16 and 64 kb/s, and the instructions of the patch of real opusenc and ffmpeg files against
 # the baseline program's (open, read the first 4 KiB and the last 66 KiB, write 282 bytes).
 # Usage: bench/opus_speed.sh [build-dir]
-# Needs sox, opusenc (opus-tools), ffmpeg, valgrind and bc.
+# Needs sox, opusenc (opus-tools), ffmpeg, valgrind and bc. The noise is the same at each run
+# (sox -R), so that runs can be compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -23,7 +24,7 @@ instructions() {
 
 echo "| 10 min, opusenc | kb/s | --check, instructions a byte |"
 echo "|---|---|---|"
-sox -n -r 48000 -c 1 -b 16 "$work/noise.wav" synth 600 pinknoise vol 0.3
+sox -R -n -r 48000 -c 1 -b 16 "$work/noise.wav" synth 600 pinknoise vol 0.3
 for bitrate in 16 64; do
     opusenc --quiet --bitrate "$bitrate" "$work/noise.wav" "$work/$bitrate.opus"
     size=$(stat -c %s "$work/$bitrate.opus")
@@ -34,7 +35,7 @@ done
 echo
 echo "| the patch | baseline | kestrune | ratio |"
 echo "|---|---|---|---|"
-sox -n -r 48000 -c 2 -b 16 "$work/song.wav" synth 20 pinknoise vol 0.3
+sox -R -n -r 48000 -c 2 -b 16 "$work/song.wav" synth 20 pinknoise vol 0.3
 opusenc --quiet --bitrate 96 "$work/song.wav" "$work/opusenc.opus"
 ffmpeg -nostdin -loglevel error -y -i "$work/song.wav" -c:a libopus -b:a 96k "$work/ffmpeg.opus"
 for name in opusenc ffmpeg; do
