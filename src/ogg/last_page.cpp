@@ -95,9 +95,12 @@ verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around
     // the last page would be a chained file's next link, whose rate may differ from the first
     // page's. Pages of other multiplexed streams give no length, nor do pages on which no packet
     // ends (-1) or that end no sample (0, as the header pages do).
+    // A page of another version of the format is never the stream's own, which readers refuse;
+    // it may still lie around others, or begin a stream.
     const page_view page(window.bytes(c.position, c.extent->header_length));
-    const bool positioned = page.serial() == serial && page.granule() != no_granule_position && page.granule() != 0;
-    const bool at_zero = page.serial() == serial && page.granule() == 0;
+    const bool own = page.serial() == serial && page.version() == 0;
+    const bool positioned = own && page.granule() != no_granule_position && page.granule() != 0;
+    const bool at_zero = own && page.granule() == 0;
     if (!page.begins_stream() && !positioned && !at_zero) {
         return verdict::look_lower;
     }
@@ -115,13 +118,15 @@ verdict decide(tail_window& window, candidate& c, std::deque<candidate*>& around
     return page.granule() <= highest ? verdict::found : verdict::out_of_range;
 }
 
-// The offsets in [from, to) at which the capture pattern starts, in ascending order; the pattern
-// may run on into the bytes held above `to`.
+// The offsets in [from, to) at which "OggS" starts, in ascending order, whatever the version byte
+// after it: libogg's sync, and the forward read, take a page of any version for a page, which
+// lies around what is inside it. The pattern may run on into the bytes held above `to`.
 void find_patterns(const tail_window& window, std::int64_t from, std::int64_t to, std::vector<std::int64_t>& found)
 {
-    const auto bytes = window.bytes(from, to - from + static_cast<std::int64_t>(capture_length) - 1);
+    constexpr std::size_t length = capture_length - 1;
+    const auto bytes = window.bytes(from, to - from + static_cast<std::int64_t>(length) - 1);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string_view pattern(reinterpret_cast<const char*>(capture_pattern.data()), capture_pattern.size());
+    const std::string_view pattern(reinterpret_cast<const char*>(capture_pattern.data()), length);
     found.clear();
     // A forward search finds the pattern's first byte with memchr, far faster than a byte loop.
     for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1)) {
@@ -235,7 +240,7 @@ std::optional<last_page> find_last_page(std::streambuf& stream, std::uint32_t se
         // One too low to be the last page is kept too, as a page that may lie around others.
         candidate c{patterns.back(), std::nullopt};
         patterns.pop_back();
-        c.extent = page_extent_at(window.bytes(c.position, lacing_offset + 255), window.end() - c.position);
+        c.extent = claimed_extent(window.bytes(c.position, lacing_offset + 255), window.end() - c.position);
         pending.push_back(c);
         if (c.extent && above < c.position + c.extent->length()) {
             around.push_back(&pending.back());

@@ -91,6 +91,14 @@ std::vector<tail_case> crafted_tails()
                                repeat(std::string("OggS\0\x02\xff", 7), 1001), 0x76696465) +
              audio_page(0, repeat(std::string("OggS\0\x02\xff", 7), 3003), 0x76696465)},
     };
+    // Another stream's page of format version 1 with a whole page of this stream inside it: libogg
+    // takes the outer one for a page, so the inner one is no page and is not patched.
+    page_fields version_one;
+    version_one.capture = std::string("OggS\x01", 5);
+    version_one.serial = 0x76696465;
+    version_one.sequence = 1;
+    version_one.body = filler(30) + audio_page(9ULL * rate, filler(50)) + filler(30);
+    all.push_back({"PageInsideAPageOfVersionOne", real + build_page(version_one)});
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         std::string name = "Scattered";
         name += std::to_string(seed);

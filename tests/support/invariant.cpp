@@ -35,7 +35,7 @@ std::size_t claimed_length(const std::string& bytes, std::size_t page)
 
 bool page_verifies(const std::string& bytes, std::size_t page)
 {
-    if (page + 27 > bytes.size() || bytes.compare(page, 5, std::string("OggS\0", 5)) != 0) {
+    if (page + 27 > bytes.size() || bytes.compare(page, 4, "OggS") != 0) {
         return false;
     }
     const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
@@ -66,8 +66,9 @@ bool verified_pages::inside_lower_page(std::size_t page)
 {
     constexpr std::size_t largest_page = 27 + 255 + 255 * 255;
     if (!found_) {
-        // Every offset where "OggS" and a zero byte begin, with the end its lacing values claim.
-        const std::string capture("OggS\0", 5);
+        // Every offset where "OggS" begins, whatever its version byte, as libogg's sync takes
+        // pages, with the end its lacing values claim.
+        const std::string capture("OggS");
         for (auto at = bytes_.find(capture); at != std::string::npos; at = bytes_.find(capture, at + 1)) {
             if (at + 27 > bytes_.size()) {
                 continue;
@@ -138,6 +139,9 @@ std::optional<std::string> wrong_page(const std::string& before, const std::stri
     }
     if ((static_cast<unsigned char>(before[page + 5]) & 0x02U) != 0) {
         return "the patched page" + where + " begins a stream";
+    }
+    if (before[page + 4] != '\0') {
+        return "the patched page" + where + " is of another version of the format";
     }
     const auto old = get_le(before, page + 6, 8);
     if (old == ~std::uint64_t{0} || old == 0) {

@@ -21,8 +21,9 @@ plain_verdict plain_last_page(const std::string& bytes)
             return {std::nullopt, "Chained ogg files are not supported.\n"};
         }
         const auto granule = get_le(bytes, at + 6, 8);
-        zero_above = zero_above || (get_le(bytes, at + 14, 4) == serial && granule == 0);
-        if (get_le(bytes, at + 14, 4) == serial && granule != ~std::uint64_t{0} && granule != 0) {
+        const bool own = get_le(bytes, at + 14, 4) == serial && bytes[at + 4] == '\0';
+        zero_above = zero_above || (own && granule == 0);
+        if (own && granule != ~std::uint64_t{0} && granule != 0) {
             if (get_le(bytes, at + 12, 2) != 0 || zero_above) {
                 return {std::nullopt, no_last_page};
             }
