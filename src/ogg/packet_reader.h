@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <streambuf>
-#include <type_traits>
 #include <vector>
 
 #include "ogg/page_header.h"
@@ -54,8 +53,8 @@ public:
     std::optional<packet> next_first_bytes(int& first, int& second);
 
     // Passes over the packets that begin and end on the page at hand, all but the page's last,
-    // handing each one's first byte (or -1) to `take(int)`, or its first two to `take(int, int)`:
-    // one pass over the lacing values, where next_first_byte would be called for each.
+    // handing each one's bytes to `take(std::span<const std::uint8_t>)`: one pass over the lacing
+    // values, where next_first_byte would be called for each.
     template <typename Take>
     void pass_packets_on_page(Take take);
 
@@ -228,31 +227,33 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_bytes(int&
 template <typename Take>
 void packet_reader::pass_packets_on_page(Take take)
 {
+    if (segment_ >= last_packet_end_) {
+        return;
+    }
     // Kept in locals: what `take` writes could otherwise be taken to change them.
     const std::uint8_t* lacing = header_.data() + lacing_offset;
-    const std::uint8_t* body = page_body_;
-    const std::size_t last_end = last_packet_end_;
+    // The page's last packet begins after the last lacing value below 255 before its end; it is
+    // left for next_first_byte, which says it is the last.
+    std::size_t last_begins = last_packet_end_ - 1;
+    while (last_begins > segment_ && lacing[last_begins - 1] == 255) {
+        --last_begins;
+    }
+    const std::uint8_t* at = page_body_ + body_at_;
     std::size_t segment = segment_;
-    std::size_t at = body_at_;
-    while (segment < last_end) {
-        std::size_t end = segment;  // the packet's last segment
-        std::size_t size = lacing[end];
-        while (lacing[end] == 255) {
-            size += lacing[++end];
+    while (segment < last_begins) {
+        std::size_t size = lacing[segment++];
+        if (size == 255) {
+            std::uint8_t value = 0;
+            do {
+                value = lacing[segment++];
+                size += value;
+            } while (value == 255);
         }
-        if (end + 1 == last_end) {
-            break;  // the page's last packet is left for next_first_byte, which says it is the last
-        }
-        if constexpr (std::is_invocable_v<Take, int, int>) {
-            take(lacing[segment] != 0 ? int{body[at]} : -1, lacing[segment] >= 2 ? int{body[at + 1]} : -1);
-        } else {
-            take(lacing[segment] != 0 ? int{body[at]} : -1);
-        }
+        take(std::span<const std::uint8_t>(at, size));
         at += size;
-        segment = end + 1;
     }
     segment_ = segment;
-    body_at_ = at;
+    body_at_ = static_cast<std::size_t>(at - page_body_);
 }
 
 }  // namespace kestrune

@@ -96,8 +96,12 @@ std::uint32_t stored_crc(std::span<const std::uint8_t> header)
 
 bool page_verifies(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body)
 {
-    const auto table = header.subspan(segment_count_offset);
-    return page_crc_update_fast(page_crc_update_fast(fixed_header_crc(header), table), body) == stored_crc(header);
+    // A copy with the checksum field zero is fed whole: one pass over it, not three.
+    ogg_page_header copy;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled below
+    const std::size_t length = std::min(header.size(), copy.size());
+    std::copy_n(header.begin(), length, copy.begin());
+    std::fill_n(copy.begin() + checksum_offset, checksum_width, std::uint8_t{0});
+    return page_crc_update_fast(page_crc_update_fast(0, std::span(copy).first(length)), body) == stored_crc(header);
 }
 
 }  // namespace kestrune

@@ -26,11 +26,27 @@ std::uint32_t update_portable(std::uint32_t crc, std::span<const std::uint8_t> b
     return page_crc_update(crc, bytes);
 }
 
+// Shuffle indices that move a block by t bytes, 1 <= t <= 15, read sixteen from an offset: from
+// 16 - t, lane j < t takes lane j + 16 - t, the block's top t bytes brought down; from 32 - t,
+// lane j >= t takes lane j - t, the block moved up by t bytes. An index with its top bit set
+// gives zero, in PSHUFB as in TBL.
+constexpr std::array<std::uint8_t, 48> shift_lanes{
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+};
+// Read sixteen from 16 - t: ones in the lanes below t.
+constexpr std::array<std::uint8_t, 32> low_lanes{
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
 #if defined(KESTRUNE_CRC_X86)
 #if defined(_MSC_VER) && !defined(__clang__)
 #define KESTRUNE_FOLD_TARGET
 #else
-#define KESTRUNE_FOLD_TARGET __attribute__((target("pclmul,ssse3")))
+// The helpers are always inlined, so that in the AVX path below the same code is encoded as AVX.
+#define KESTRUNE_FOLD_TARGET [[gnu::always_inline]] inline __attribute__((target("pclmul,ssse3")))
+#define KESTRUNE_FOLD_AVX 1
 #endif
 using block = __m128i;
 constexpr const char* hardware_name = "pclmul";
@@ -56,12 +72,33 @@ KESTRUNE_FOLD_TARGET block fold(block x, page_crc_fold_constants k, block next)
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, by, 0x11), _mm_clmulepi64_si128(x, by, 0x00)), next);
 }
 
-// The block's 16 bytes in message order.
-KESTRUNE_FOLD_TARGET std::array<std::uint8_t, 16> bytes_of(block x)
+// Block x with each lane j taking the lane that index j of `indices` names (zero for an index
+// with its top bit set), and with only the lanes that `mask` has ones in, and two blocks' sum.
+KESTRUNE_FOLD_TARGET block shuffle(block x, const std::uint8_t* indices)
 {
-    std::array<std::uint8_t, 16> bytes{};
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), load_block(reinterpret_cast<const std::uint8_t*>(&x)));
-    return bytes;
+    return _mm_shuffle_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices)));
+}
+KESTRUNE_FOLD_TARGET block masked(block x, const std::uint8_t* mask)
+{
+    return _mm_and_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+}
+KESTRUNE_FOLD_TARGET block combined(block a, block b) { return _mm_or_si128(a, b); }
+
+// A 64-bit polynomial in a block's low half.
+KESTRUNE_FOLD_TARGET block low_half(std::uint64_t value) { return _mm_set_epi64x(0, static_cast<long long>(value)); }
+
+// The register that a message folded into block x leaves: x·x^32 modulo the generator. The high
+// half times x^96 and the low half times x^32 leave 96 bits; their top 32 times x^64 leave 64;
+// Barrett's quotient gives what the generator divides out of them.
+KESTRUNE_FOLD_TARGET std::uint32_t reduce(block x)
+{
+    const block y = _mm_xor_si128(_mm_clmulepi64_si128(x, low_half(page_crc_x_power(96)), 0x01),
+                                  _mm_slli_si128(_mm_move_epi64(x), 4));
+    const block z = _mm_xor_si128(_mm_clmulepi64_si128(y, low_half(page_crc_x_power(64)), 0x01), _mm_move_epi64(y));
+    const block quotient = _mm_srli_epi64(
+        _mm_clmulepi64_si128(_mm_srli_epi64(z, 32), low_half(page_crc_barrett_quotient()), 0x00), 32);
+    const block divided = _mm_clmulepi64_si128(quotient, low_half((std::uint64_t{1} << 32U) | page_crc_polynomial), 0x00);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(z, divided)));
 }
 
 bool has_hardware() noexcept
@@ -75,10 +112,20 @@ bool has_hardware() noexcept
     return static_cast<bool>(__builtin_cpu_supports("pclmul")) && static_cast<bool>(__builtin_cpu_supports("ssse3"));
 #endif
 }
+
+#if defined(KESTRUNE_FOLD_AVX)
+// AVX, where the system keeps its registers too: the same instructions in the three-operand form,
+// which saves the copies of blocks that the two-operand form makes before each product.
+bool has_avx() noexcept
+{
+    __builtin_cpu_init();
+    return has_hardware() && static_cast<bool>(__builtin_cpu_supports("avx"));
+}
+#endif
 #endif
 
 #if defined(KESTRUNE_CRC_ARM)
-#define KESTRUNE_FOLD_TARGET __attribute__((target("+crypto")))
+#define KESTRUNE_FOLD_TARGET [[gnu::always_inline]] inline __attribute__((target("+crypto")))
 using block = uint64x2_t;
 constexpr const char* hardware_name = "pmull";
 
@@ -101,11 +148,32 @@ KESTRUNE_FOLD_TARGET block fold(block x, page_crc_fold_constants k, block next)
     return veorq_u64(veorq_u64(vreinterpretq_u64_p128(high), vreinterpretq_u64_p128(low)), next);
 }
 
-KESTRUNE_FOLD_TARGET std::array<std::uint8_t, 16> bytes_of(block x)
+KESTRUNE_FOLD_TARGET block shuffle(block x, const std::uint8_t* indices)
 {
-    std::array<std::uint8_t, 16> bytes{};
-    vst1q_u8(bytes.data(), vreinterpretq_u8_u64(load_block(reinterpret_cast<const std::uint8_t*>(&x))));
-    return bytes;
+    return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), vld1q_u8(indices)));
+}
+KESTRUNE_FOLD_TARGET block masked(block x, const std::uint8_t* mask)
+{
+    return vandq_u64(x, vreinterpretq_u64_u8(vld1q_u8(mask)));
+}
+KESTRUNE_FOLD_TARGET block combined(block a, block b) { return vorrq_u64(a, b); }
+
+// As on x86: x·x^32 modulo the generator, by the same steps on the halves as 64-bit numbers.
+KESTRUNE_FOLD_TARGET std::uint64_t low_product(std::uint64_t a, std::uint64_t b)
+{
+    return vgetq_lane_u64(vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b))), 0);
+}
+
+KESTRUNE_FOLD_TARGET std::uint32_t reduce(block x)
+{
+    const std::uint64_t low = vgetq_lane_u64(x, 0);
+    const uint64x2_t high_product = vreinterpretq_u64_p128(
+        vmull_p64(static_cast<poly64_t>(vgetq_lane_u64(x, 1)), static_cast<poly64_t>(page_crc_x_power(96))));
+    const std::uint64_t y_high = vgetq_lane_u64(high_product, 1) ^ (low >> 32U);
+    const std::uint64_t y_low = vgetq_lane_u64(high_product, 0) ^ (low << 32U);
+    const std::uint64_t z = low_product(y_high, page_crc_x_power(64)) ^ y_low;
+    const std::uint64_t quotient = low_product(z >> 32U, page_crc_barrett_quotient()) >> 32U;
+    return static_cast<std::uint32_t>(z ^ low_product(quotient, (std::uint64_t{1} << 32U) | page_crc_polynomial));
 }
 
 bool has_hardware() noexcept { return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0; }
@@ -113,42 +181,72 @@ bool has_hardware() noexcept { return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0; 
 
 #if defined(KESTRUNE_CRC_X86) || defined(KESTRUNE_CRC_ARM)
 // The message is folded four blocks at a time, so that four products are under way at once, then
-// the four blocks into one, then block by block. Below 64 bytes the tables are as fast.
+// the four blocks into one, then block by block, then the bytes after the last block.
 constexpr auto fold_4_blocks = page_crc_fold_by(512);
 constexpr auto fold_1_block = page_crc_fold_by(128);
-constexpr std::size_t fold_minimum = 64;
 
-KESTRUNE_FOLD_TARGET std::uint32_t update_folding(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+KESTRUNE_FOLD_TARGET std::uint32_t fold_message(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < fold_minimum) {
+    if (bytes.size() < 16) {
         return page_crc_update(crc, bytes);
     }
     const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    block x0 = with_register(load_block(p), crc);
-    block x1 = load_block(p + 16);
-    block x2 = load_block(p + 32);
-    block x3 = load_block(p + 48);
-    for (p += 64, left -= 64; left >= 64; p += 64, left -= 64) {
-        x0 = fold(x0, fold_4_blocks, load_block(p));
-        x1 = fold(x1, fold_4_blocks, load_block(p + 16));
-        x2 = fold(x2, fold_4_blocks, load_block(p + 32));
-        x3 = fold(x3, fold_4_blocks, load_block(p + 48));
+    std::size_t left = bytes.size() - 16;
+    block x = with_register(load_block(p), crc);
+    p += 16;
+    if (left >= 48) {
+        block x1 = load_block(p);
+        block x2 = load_block(p + 16);
+        block x3 = load_block(p + 32);
+        for (p += 48, left -= 48; left >= 64; p += 64, left -= 64) {
+            x = fold(x, fold_4_blocks, load_block(p));
+            x1 = fold(x1, fold_4_blocks, load_block(p + 16));
+            x2 = fold(x2, fold_4_blocks, load_block(p + 32));
+            x3 = fold(x3, fold_4_blocks, load_block(p + 48));
+        }
+        x = fold(fold(fold(x, fold_1_block, x1), fold_1_block, x2), fold_1_block, x3);
     }
-    x3 = fold(fold(fold(x0, fold_1_block, x1), fold_1_block, x2), fold_1_block, x3);
     for (; left >= 16; p += 16, left -= 16) {
-        x3 = fold(x3, fold_1_block, load_block(p));
+        x = fold(x, fold_1_block, load_block(p));
     }
-    // Feeding the folded block to a zero register multiplies it by x^32 modulo the generator, as
-    // the message asks; the bytes left follow it.
-    return page_crc_update(page_crc_update(0, bytes_of(x3)), {p, left});
+    if (left > 0) {
+        // The message's last sixteen bytes end with the `left` not yet folded. They are appended
+        // to x: x's top `left` bytes, carried over a block, plus x moved up by `left` bytes and
+        // those bytes in the lanes it leaves.
+        const block last = load_block(p + left - 16);
+        const block top = shuffle(x, shift_lanes.data() + 16 - left);
+        const block rest = combined(shuffle(x, shift_lanes.data() + 32 - left), masked(last, low_lanes.data() + 16 - left));
+        x = fold(top, fold_1_block, rest);
+    }
+    return reduce(x);
 }
+
+#if defined(_MSC_VER) && !defined(__clang__)
+std::uint32_t update_folding(std::uint32_t crc, std::span<const std::uint8_t> bytes) { return fold_message(crc, bytes); }
+#elif defined(KESTRUNE_CRC_X86)
+__attribute__((target("pclmul,ssse3"))) std::uint32_t update_folding(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+{
+    return fold_message(crc, bytes);
+}
+__attribute__((target("pclmul,avx"))) std::uint32_t update_folding_avx(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+{
+    return fold_message(crc, bytes);
+}
+#else
+__attribute__((target("+crypto"))) std::uint32_t update_folding(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+{
+    return fold_message(crc, bytes);
+}
+#endif
 #endif
 
 const std::array paths{
     page_crc_path{"portable", update_portable, true},
 #if defined(KESTRUNE_CRC_X86) || defined(KESTRUNE_CRC_ARM)
     page_crc_path{hardware_name, update_folding, has_hardware()},
+#endif
+#if defined(KESTRUNE_FOLD_AVX)
+    page_crc_path{"pclmul-avx", update_folding_avx, has_avx()},
 #endif
 };
 

@@ -33,6 +33,23 @@ constexpr page_crc_fold_constants page_crc_fold_by(unsigned bits)
     return {page_crc_x_power(bits + 64), page_crc_x_power(bits)};
 }
 
+// The quotient of x^64 by the generator (x^32 + page_crc_polynomial), of degree 32: with it a
+// 64-bit remainder is reduced to the register by two products (Barrett's reduction).
+constexpr std::uint64_t page_crc_barrett_quotient()
+{
+    // Long division: `remainder` holds the dividend's bits from x^(i+32) down to x^i.
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    for (int i = 64; i >= 0; --i) {
+        remainder = (remainder << 1U) | (i == 64 ? 1U : 0U);
+        if ((remainder >> 32U) != 0) {
+            remainder ^= (std::uint64_t{1} << 32U) | page_crc_polynomial;
+            quotient |= std::uint64_t{1} << static_cast<unsigned>(i);
+        }
+    }
+    return quotient;
+}
+
 // One way of computing page_crc_update, and whether this processor can run it.
 struct page_crc_path {
     const char* name;

@@ -46,15 +46,19 @@ public:
         }
         counted.add(latest_);
     }
-    // The page's packets are summed in a local and added once; a packet that is no valid Opus
-    // packet adds nothing and loses the count.
+    // The page's packets are summed in a local and added once. Most packets' samples are one
+    // look-up; the rest, and a packet that is no valid Opus packet, which adds nothing and loses
+    // the count, go the long way.
     void rest_of_page(packet_reader& packets, sample_count& counted)
     {
         std::uint64_t added = 0;
         bool invalid = false;
-        packets.pass_packets_on_page([&](int first, int second) {
-            const std::uint32_t samples = opus_packet_samples(first, second);
-            invalid |= samples == 0;
+        packets.pass_packets_on_page([&](std::span<const std::uint8_t> packet) {
+            std::uint32_t samples = packet.empty() ? 0 : samples_by_toc[packet[0]];
+            if (samples == 0) {
+                samples = opus_packet_samples(packet.empty() ? -1 : int{packet[0]}, packet.size() < 2 ? -1 : int{packet[1]});
+                invalid |= samples == 0;
+            }
             added += samples;
         });
         counted.add(added);

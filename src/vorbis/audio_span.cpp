@@ -101,7 +101,9 @@ public:
         std::uint64_t added = 0;
         std::uint32_t previous = previous_;
         bool known = true;
-        packets.pass_packets_on_page([&](int first) { known = count_first(first, previous, added) && known; });
+        packets.pass_packets_on_page([&](std::span<const std::uint8_t> packet) {
+            known = count_first(packet.empty() ? -1 : int{packet[0]}, previous, added) && known;
+        });
         previous_ = previous;
         counted.add(added);
         if (!known) {
