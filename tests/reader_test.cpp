@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/engine.h"
 #include "ogg/page_check.h"
 #include "support/ogg_builder.h"
 #include "support/ogg_sync.h"
@@ -393,6 +394,75 @@ TEST(RealFilesFolder, PaddingBetweenPagesIsPassedOver)
         EXPECT_EQ(result.status, 1) << mode;
         EXPECT_EQ(result.output, "Audio sample rate is 8000.\nCould not measure the audio length.\n") << mode;
         EXPECT_EQ(missing.contents(), lost);
+    }
+}
+
+// The forward read takes pages from a window of the file that it moves and fills as it goes. A
+// stream of about 500 KB, of pages from 60 bytes to near the largest, so that pages straddle the
+// window's fills wherever they fall, is read with bytes that are no page put before each page in
+// turn: a run without a capture pattern, one beginning with a false page header, and one longer
+// than a page. The end must be the one libogg and libvorbis count, and known where they pass over
+// the run; a page damaged instead leaves it unknown for both.
+TEST(RealFilesFolder, BytesThatAreNoPageAnywhereLeaveTheEndLiboggCounts)
+{
+    const std::string short_block(1, '\0');
+    std::string stream = test::first_page(44100) +
+                         test::packets_page({test::vorbis_comment_body(), test::vorbis_setup_body()}, 0, 1);
+    std::vector<std::size_t> starts;  // of the audio pages
+    std::uint64_t position = 0;
+    std::uint32_t sequence = 2;
+    for (std::size_t page = 0; page < 40; ++page) {
+        // Page bodies of 60 bytes to 61 KB in a pattern that doesn't repeat the window's sizes.
+        const std::size_t body = 60 + (page * 7919 * 13) % 61000;
+        std::vector<std::string> packets;
+        for (std::size_t left = body; left > 0;) {
+            const std::size_t size = std::min<std::size_t>(left, 1 + (left * 31) % 3000);
+            packets.push_back(short_block + test::filler(size - 1, static_cast<std::uint8_t>(page + 1)));
+            left -= size;
+        }
+        position += 128 * packets.size();
+        starts.push_back(stream.size());
+        stream += test::packets_page(packets, position, sequence++, page + 1 == 40 ? 4 : 0);
+    }
+    ASSERT_GT(stream.size(), std::size_t{400000});
+
+    // The tool's count, and the last page it found.
+    const auto tool_count = [](const std::string& bytes) {
+        std::stringbuf file(bytes, std::ios::in | std::ios::out | std::ios::binary);
+        kestrune::file_report report;
+        const auto identified = kestrune::identify_stream(file, report);
+        kestrune::last_page_error error{};
+        const auto page = kestrune::find_last_page(file, identified->serial, identified->lowest_last_page,
+                                                   kestrune::max_written_granule, error);
+        const auto span = identified->codec->measure(file, identified->serial, page->position, page->end(),
+                                                     kestrune::reach::end, page->bytes);
+        return std::pair{span, *page};
+    };
+    const auto expected_end = [](const std::string& bytes, const kestrune::last_page& page) {
+        return test::reference(bytes, 0x4b455354, static_cast<long>(page.position), static_cast<long>(page.end())).end;
+    };
+    test::page_fields fields;
+    fields.body = test::filler(500, 3);
+    fields.checksum = 1;
+    const std::string false_header = test::build_page(fields).substr(0, 200);
+    for (std::size_t page = 0; page < starts.size(); ++page) {
+        for (const std::string& run : {test::filler(300, 5), false_header + test::filler(100, 6)}) {
+            std::string bytes = stream;
+            bytes.insert(starts[page], run);
+            const auto [span, last] = tool_count(bytes);
+            EXPECT_EQ(span.end, expected_end(bytes, last)) << "page " << page << ", run of " << run.size();
+            EXPECT_TRUE(span.end) << "page " << page << ", run of " << run.size();
+        }
+        // A run longer than a page is given up, where libogg would read on: the end is unknown.
+        std::string long_run = stream;
+        long_run.insert(starts[page], test::filler(70000, 7));
+        const auto [given_up, last] = tool_count(long_run);
+        EXPECT_TRUE(given_up.gave_up && !given_up.end) << "page " << page;
+
+        std::string damaged = stream;
+        damaged[starts[page] + 40] = static_cast<char>(damaged[starts[page] + 40] ^ 0x10);
+        const auto [count, damaged_last] = tool_count(damaged);
+        EXPECT_EQ(count.end, expected_end(damaged, damaged_last)) << "page " << page << " damaged";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ogg/packet_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "ogg/page_check.h"
@@ -15,10 +16,44 @@ packet_reader::packet_reader(std::streambuf& stream, std::uint32_t serial, std::
       limit_(limit),
       verified_(verified),
       verified_page_(verified_page),
-      body_(new (std::nothrow) std::uint8_t[max_body_length]),  // not zeroed: each page fills what it uses
+      window_(new (std::nothrow) std::uint8_t[window_capacity]),  // not zeroed: each fill sets what it holds
       resync_(resync)
 {
     stopped_ = irregular_ = !seek_to(stream_, 0);
+}
+
+std::span<std::uint8_t> packet_reader::fill_window(std::int64_t offset, std::size_t count)
+{
+    if (!window_) {
+        return {};
+    }
+    const std::int64_t window_end = window_at_ + static_cast<std::int64_t>(window_length_);
+    if (offset < window_at_ || offset > window_end) {
+        window_at_ = offset;
+        window_length_ = 0;
+        window_ended_ = false;
+    } else if (!window_ended_) {
+        // What the window holds from `offset` on moves to its start, and the rest is read after it.
+        const auto kept = static_cast<std::size_t>(window_end - offset);
+        std::memmove(window_.get(), window_.get() + (offset - window_at_), kept);
+        window_at_ = offset;
+        window_length_ = kept;
+    }
+    if (!window_ended_) {
+        // The first fills are small, as the start of a stream is often all that is wanted; then
+        // they double, up to the window's size, which a largest page leaves room in.
+        const std::int64_t fill_at = window_at_ + static_cast<std::int64_t>(window_length_);
+        const std::size_t size = std::min(std::max(fill_size_, count - window_length_), window_capacity - window_length_);
+        fill_size_ = std::min(fill_size_ * 2, window_capacity);
+        const auto wanted = static_cast<std::streamsize>(std::min(static_cast<std::int64_t>(size), limit_ - fill_at));
+        const std::streamsize got = wanted <= 0 || !seek_to(stream_, fill_at)
+                                        ? 0
+                                        : stream_.sgetn(reinterpret_cast<char*>(window_.get() + window_length_), wanted);
+        window_length_ += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
+        window_ended_ = got < wanted || fill_at + got == limit_;
+    }
+    const auto from = static_cast<std::size_t>(offset - window_at_);
+    return {window_.get() + from, window_length_ - from};
 }
 
 packet_reader::page_read packet_reader::read_page()
@@ -26,82 +61,74 @@ packet_reader::page_read packet_reader::read_page()
     // As libogg's sync, a page that would run past `limit`, whose bytes are not all there, ends the
     // read; bytes that are plainly no page, or a page that fails its checksum, do not.
     attempted_ = 0;
-    constexpr auto fixed = static_cast<std::streamsize>(lacing_offset);
     if (position_ == limit_) {
         return page_read::end;
     }
-    if (position_ + fixed > limit_ || stream_.sgetn(reinterpret_cast<char*>(header_.data()), fixed) != fixed) {
+    auto bytes = bytes_from(position_, lacing_offset);
+    if (bytes.size() < lacing_offset) {
         return page_read::past_limit;
     }
-    attempted_ = fixed;
-    if (!std::equal(capture_pattern.begin(), capture_pattern.end() - 1, header_.begin())) {
+    attempted_ = static_cast<std::int64_t>(lacing_offset);
+    if (!std::equal(capture_pattern.begin(), capture_pattern.end() - 1, bytes.begin())) {
         return page_read::no_page;  // any version passes here: only the stream's own pages must be 0
     }
-    const auto segments = static_cast<std::streamsize>(page_view(header_).segments());
-    const auto header = std::span(header_).first(lacing_offset + static_cast<std::size_t>(segments));
-    if (position_ + fixed + segments > limit_ ||
-        stream_.sgetn(reinterpret_cast<char*>(header_.data() + lacing_offset), segments) != segments) {
-        return page_read::past_limit;
-    }
-    const auto extent = claimed_extent(header, limit_ - position_);
+    bytes = bytes_from(position_, lacing_offset + page_view(bytes).segments());
+    const auto extent = claimed_extent(bytes, limit_ - position_);
     if (!extent) {
         return page_read::past_limit;
     }
-    const std::uint32_t header_length = extent->header_length;
-    const std::uint32_t body_length = extent->body_length;
-    const auto length = static_cast<std::streamsize>(body_length);
+    const std::size_t header_length = extent->header_length;
+    const auto length = static_cast<std::size_t>(extent->length());
     attempted_ = extent->length();
+    header_length_ = header_length;
     // The page that the backward scan verified, when its header reads as it did then, is taken
     // from the bytes verified, and not checked a second time.
-    if (position_ == verified_ && verified_page_.size() == header_length + std::size_t{body_length} &&
-        std::equal(header.begin(), header.end(), verified_page_.begin())) {
+    if (position_ == verified_ && verified_page_.size() == length &&
+        std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header_length), verified_page_.begin())) {
+        page_header_ = verified_page_.data();
         page_body_ = verified_page_.data() + header_length;
-        return seek_to(stream_, position_ + attempted_) ? page_read::page : page_read::past_limit;
+        return page_read::page;
     }
-    if (!body_ || stream_.sgetn(reinterpret_cast<char*>(body_.get()), length) != length) {
+    bytes = bytes_from(position_, length);
+    if (bytes.size() < length) {
         return page_read::past_limit;
     }
-    page_body_ = body_.get();
-    return position_ == verified_ || page_verifies(header, std::span(page_body_, body_length)) ? page_read::page
-                                                                                               : page_read::no_page;
+    page_header_ = bytes.data();
+    page_body_ = bytes.data() + header_length;
+    return position_ == verified_ || page_verifies_in_place(bytes.first(length)) ? page_read::page : page_read::no_page;
 }
 
 bool packet_reader::find_next_pattern(std::int64_t run_from)
 {
-    // Reads in blocks into the body buffer, whose page is no page; a pattern may straddle blocks.
-    constexpr auto overlap = static_cast<std::int64_t>(capture_length) - 1;
+    // The window is searched as far as it holds; a pattern may straddle its end.
+    constexpr auto overlap = capture_length - 1;
     std::int64_t from = position_ + 1;
-    while (body_ && from + static_cast<std::int64_t>(lacing_offset) <= limit_) {
+    while (from + static_cast<std::int64_t>(lacing_offset) <= limit_) {
         // The bytes passed over and those read for patterns that proved no page are bounded, so
         // that bytes made to look like pages can't make the read slow.
         if (resync_cost_ > limit_ + largest_page_length) {
             gave_up_ = true;
             return false;
         }
-        const auto wanted = static_cast<std::streamsize>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(max_body_length), limit_ - from));
-        if (!seek_to(stream_, from)) {
-            return false;
-        }
-        const std::streamsize got = stream_.sgetn(reinterpret_cast<char*>(body_.get()), wanted);
-        const auto* begin = body_.get();
-        const auto* found = std::search(begin, begin + got, capture_pattern.begin(), capture_pattern.end() - 1);
-        resync_cost_ += found - begin;
+        const auto bytes = bytes_from(from, lacing_offset);
+        const auto found = std::search(bytes.begin(), bytes.end(), capture_pattern.begin(), capture_pattern.end() - 1);
+        const auto passed = found - bytes.begin();
+        resync_cost_ += passed;
         // A run longer than a largest page is a hole, or bytes that were never Ogg.
-        if (from + (found - begin) - run_from > largest_page_length) {
+        if (from + passed - run_from > largest_page_length) {
             gave_up_ = true;
             return false;
         }
-        if (found != begin + got) {
-            skipped_ += from + (found - begin) - position_;
+        if (found != bytes.end()) {
+            skipped_ += from + passed - position_;
             skipped_since_own_ = true;
-            position_ = from + (found - begin);
-            return seek_to(stream_, position_);
+            position_ = from + passed;
+            return true;
         }
-        if (got < wanted || got <= overlap) {
+        if (bytes.size() <= overlap) {
             return false;
         }
-        from += got - overlap;
+        from += static_cast<std::int64_t>(bytes.size() - overlap);
     }
     return false;
 }
@@ -128,7 +155,7 @@ bool packet_reader::next_page()
         }
         page_ = position_;
         position_ += attempted_;
-        const page_view page(header_);
+        const page_view page = current_page();
         const bool begins = page.begins_stream();
         beginnings_ += begins ? 1U : 0U;
 

@@ -84,14 +84,28 @@ private:
     bool next_page();
     // A verified page; `limit` reached; bytes that are no page; a page that would run past `limit`.
     enum class page_read : std::uint8_t { page, end, no_page, past_limit };
-    // Reads and verifies the page that begins at position_, where the stream stands, into header_
-    // and page_body_, with its length in attempted_; after it the stream stands at the page's end.
+    // Reads and verifies the page that begins at position_: page_header_ and page_body_ then point
+    // at it, in the window or in the verified page, and attempted_ holds its length.
     page_read read_page();
     // Moves position_ to the next capture pattern after it, below `limit`; false when there is
     // none. Gives up (gave_up) more than a largest page beyond `run_from`, where the bytes that are
     // no page began (a hole, or bytes that were never Ogg), or once the bytes passed over and those
     // read for patterns that proved no page come to more than the stream holds and a largest page.
     bool find_next_pattern(std::int64_t run_from);
+    // The bytes from `offset` up to the window's end: at least `count` of them, unless fewer lie
+    // below `limit` or can be read. The window is moved to `offset` and filled when it holds
+    // fewer, which ends what earlier spans of it pointed at.
+    std::span<std::uint8_t> bytes_from(std::int64_t offset, std::size_t count)
+    {
+        const auto from = static_cast<std::uint64_t>(offset - window_at_);  // wraps below the window
+        if (from <= window_length_ && window_length_ - static_cast<std::size_t>(from) >= count) {
+            return {window_.get() + static_cast<std::size_t>(from), window_length_ - static_cast<std::size_t>(from)};
+        }
+        return fill_window(offset, count);
+    }
+    // bytes_from when the window holds fewer than `count` bytes from `offset`.
+    std::span<std::uint8_t> fill_window(std::int64_t offset, std::size_t count);
+    [[nodiscard]] page_view current_page() const { return page_view({page_header_, header_length_}); }
 
     std::streambuf& stream_;
     std::uint32_t serial_;
@@ -102,10 +116,18 @@ private:
     std::int64_t page_ = 0;                         // where the current page begins
     std::uint64_t granule_ = 0;                     // the current page's granule position
     std::optional<std::uint32_t> sequence_;         // of the stream's latest page
-    ogg_page_header header_{};
-    static constexpr std::size_t max_body_length = std::size_t{255} * 255;
-    std::unique_ptr<std::uint8_t[]> body_;          // the bodies of the pages read
-    const std::uint8_t* page_body_ = nullptr;       // the current page's body: in body_, or verified_page_
+    // Pages are read from a window of the file, filled by large reads: the stream hands them
+    // straight to the window, and each page is used where it lies, unless it straddles the
+    // window's end, when the window moves to it. A largest page fits it with room to spare.
+    static constexpr std::size_t window_capacity = std::size_t{128} * 1024;
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::int64_t window_at_ = 0;                    // the file offset of the window's first byte
+    std::size_t window_length_ = 0;                 // the bytes it holds
+    bool window_ended_ = false;                     // a fill fell short: no more bytes can be read
+    std::size_t fill_size_ = std::size_t{16} * 1024;  // what the next fill reads at least
+    const std::uint8_t* page_header_ = nullptr;     // the current page: in the window, or verified_page_
+    std::size_t header_length_ = 0;
+    const std::uint8_t* page_body_ = nullptr;
     std::size_t segment_ = 0;                       // the next lacing value to take
     std::size_t segments_ = 0;
     std::size_t last_packet_end_ = 0;               // one past the page's last lacing value below 255
@@ -138,7 +160,7 @@ std::optional<packet_reader::packet> packet_reader::next_segments(Take take, Dro
             if (!next_page()) {
                 return std::nullopt;
             }
-            const bool continued = page_view(header_).continued();
+            const bool continued = current_page().continued();
             if (after_gap_) {
                 // The packet in progress lost its middle, and a continued one its beginning.
                 if (begun) {
@@ -154,13 +176,13 @@ std::optional<packet_reader::packet> packet_reader::next_segments(Take take, Dro
                 return std::nullopt;
             }
             for (; dropping && segment_ < segments_; ++segment_) {
-                body_at_ += page_view(header_).lacing(segment_);
-                dropping = page_view(header_).lacing(segment_) == 255;
+                body_at_ += current_page().lacing(segment_);
+                dropping = current_page().lacing(segment_) == 255;
             }
             continue;
         }
         begun = true;
-        const std::uint8_t lacing = page_view(header_).lacing(segment_);
+        const std::uint8_t lacing = current_page().lacing(segment_);
         take(std::span<const std::uint8_t>(page_body_ + body_at_, lacing));
         body_at_ += lacing;
         size += lacing;
@@ -186,7 +208,7 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_byte(int& 
 {
     // Most packets begin and end on the page at hand: one pass over their lacing values.
     if (segment_ < last_packet_end_) {
-        const std::uint8_t* lacing = header_.data() + lacing_offset;
+        const std::uint8_t* lacing = page_header_ + lacing_offset;
         first = lacing[segment_] != 0 ? page_body_[body_at_] : -1;
         std::size_t size = 0;
         std::uint8_t value = 0;
@@ -211,7 +233,7 @@ inline std::optional<packet_reader::packet> packet_reader::next_first_bytes(int&
 {
     // A packet's first segment holds its first two bytes, unless the packet is shorter.
     if (segment_ < last_packet_end_) {
-        second = page_view(header_).lacing(segment_) >= 2 ? page_body_[body_at_ + 1] : -1;
+        second = current_page().lacing(segment_) >= 2 ? page_body_[body_at_ + 1] : -1;
         return next_first_byte(first);
     }
     first = second = -1;
@@ -231,7 +253,7 @@ void packet_reader::pass_packets_on_page(Take take)
         return;
     }
     // Kept in locals: what `take` writes could otherwise be taken to change them.
-    const std::uint8_t* lacing = header_.data() + lacing_offset;
+    const std::uint8_t* lacing = page_header_ + lacing_offset;
     // The page's last packet begins after the last lacing value below 255 before its end; it is
     // left for next_first_byte, which says it is the last.
     std::size_t last_begins = last_packet_end_ - 1;

@@ -104,4 +104,19 @@ bool page_verifies(std::span<const std::uint8_t> header, std::span<const std::ui
     return page_crc_update_fast(page_crc_update_fast(0, std::span(copy).first(length)), body) == stored_crc(header);
 }
 
+bool page_verifies_in_place(std::span<std::uint8_t> page)
+{
+    if (page.size() < lacing_offset) {
+        return false;
+    }
+    const std::uint32_t stored = stored_crc(page);
+    const auto field = page.subspan(checksum_offset, checksum_width);
+    std::fill(field.begin(), field.end(), std::uint8_t{0});
+    const bool verifies = page_crc_update_fast(0, page) == stored;
+    for (std::size_t i = 0; i < checksum_width; ++i) {
+        field[i] = static_cast<std::uint8_t>(stored >> (8U * i));
+    }
+    return verifies;
+}
+
 }  // namespace kestrune

@@ -40,4 +40,8 @@ std::uint32_t stored_crc(std::span<const std::uint8_t> header);
 // Whether the page made of `header` (its header_length bytes) and `body` matches its stored checksum.
 bool page_verifies(std::span<const std::uint8_t> header, std::span<const std::uint8_t> body);
 
+// The same for a whole page in bytes the caller may change: its checksum field is zeroed for the
+// count, in one pass over the page, and put back.
+bool page_verifies_in_place(std::span<std::uint8_t> page);
+
 }  // namespace kestrune
