@@ -124,7 +124,7 @@ private:
     std::int64_t window_at_ = 0;                    // the file offset of the window's first byte
     std::size_t window_length_ = 0;                 // the bytes it holds
     bool window_ended_ = false;                     // a fill fell short: no more bytes can be read
-    std::size_t fill_size_ = std::size_t{16} * 1024;  // what the next fill reads at least
+    std::size_t fill_size_ = std::size_t{4} * 1024;  // what the next fill reads at least
     const std::uint8_t* page_header_ = nullptr;     // the current page: in the window, or verified_page_
     std::size_t header_length_ = 0;
     const std::uint8_t* page_body_ = nullptr;
