@@ -24,8 +24,8 @@ namespace kestrune {
 // no verified page after the first page, but for a page that would run past `limit`, are passed
 // over instead, as libogg's sync does, up to the next verified page; skipped() counts them, and a
 // lost page of the stream shows as a gap. The page at `verified`, whose checksum is known to
-// match, is not checked again; when `verified_page` holds its bytes, its body is taken from there
-// and not read again.
+// match, is not checked again; when `verified_page` holds its bytes and its header reads as they
+// do, the page is taken from there.
 class packet_reader {
 public:
     packet_reader(std::streambuf& stream, std::uint32_t serial, std::int64_t limit, std::int64_t verified = -1,

@@ -26,20 +26,6 @@ std::uint32_t update_portable(std::uint32_t crc, std::span<const std::uint8_t> b
     return page_crc_update(crc, bytes);
 }
 
-// Shuffle indices that move a block by t bytes, 1 <= t <= 15, read sixteen from an offset: from
-// 16 - t, lane j < t takes lane j + 16 - t, the block's top t bytes brought down; from 32 - t,
-// lane j >= t takes lane j - t, the block moved up by t bytes. An index with its top bit set
-// gives zero, in PSHUFB as in TBL.
-constexpr std::array<std::uint8_t, 48> shift_lanes{
-    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
-    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
-};
-// Read sixteen from 16 - t: ones in the lanes below t.
-constexpr std::array<std::uint8_t, 32> low_lanes{
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-
 #if defined(KESTRUNE_CRC_X86)
 #if defined(_MSC_VER) && !defined(__clang__)
 #define KESTRUNE_FOLD_TARGET
@@ -180,6 +166,20 @@ bool has_hardware() noexcept { return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0; 
 #endif
 
 #if defined(KESTRUNE_CRC_X86) || defined(KESTRUNE_CRC_ARM)
+// Shuffle indices that move a block by t bytes, 1 <= t <= 15, read sixteen from an offset: from
+// 16 - t, lane j < t takes lane j + 16 - t, the block's top t bytes brought down; from 32 - t,
+// lane j >= t takes lane j - t, the block moved up by t bytes. An index with its top bit set
+// gives zero, in PSHUFB as in TBL.
+constexpr std::array<std::uint8_t, 48> shift_lanes{
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+};
+// Read sixteen from 16 - t: ones in the lanes below t.
+constexpr std::array<std::uint8_t, 32> low_lanes{
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
 // The message is folded four blocks at a time, so that four products are under way at once, then
 // the four blocks into one, then block by block, then the bytes after the last block.
 constexpr auto fold_4_blocks = page_crc_fold_by(512);
