@@ -78,7 +78,7 @@ TEST(CommandLine, OptionsAndFiles)
 }
 
 const std::string usage_lines = "Usage Kestrune <filename.ogg>\n"
-                                "       kestrune [--check | --restore] [-r] [--json] <file or folder>...\n"
+                                "       kestrune [--check | --restore] [-r] [-j N] [--json] <file or folder>...\n"
                                 "       kestrune -h | --help | --version\n";
 
 // A refused command line opens no file: its reason and the usage lines go to standard error, with

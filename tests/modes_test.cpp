@@ -421,7 +421,8 @@ TEST(Modes, PatchingAPatchedFileWritesNothing)
 
 #ifndef _WIN32
 // A file deleted during the run gives its number to the next new file, which is handled as the
-// new file it is, not passed over as the one deleted.
+// new file it is, not passed over as the one deleted. With one job, so that the new file is opened
+// after the old one's lines, when it is there.
 TEST(SameFile, ANewFileIsNeverTakenForADeletedOne)
 {
     const temp_folder root;
@@ -438,7 +439,7 @@ TEST(SameFile, ANewFileIsNeverTakenForADeletedOne)
     });
     std::ostream out_stream(&out);
     std::ostringstream err;
-    const std::vector<fs::path> arguments = {"--check", old_file, new_file};
+    const std::vector<fs::path> arguments = {"--check", "-j", "1", old_file, new_file};
 
     const int status = kestrune::run(arguments, out_stream, err);
 

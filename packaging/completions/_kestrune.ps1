@@ -7,6 +7,8 @@ Register-ArgumentCompleter -Native -CommandName kestrune, kestrune.exe -ScriptBl
         ,@('--restore', 'write the audio''s own length back where the stored one differs')
         ,@('-r', 'handle the .ogg, .oga and .opus files in the folders given, and below, in any mode')
         ,@('--recursive', 'handle the .ogg, .oga and .opus files in the folders given, and below, in any mode')
+        ,@('-j', 'handle up to N files at once (by default as many as the cores this process may use, at most 8), telling them in order')
+        ,@('--jobs', 'handle up to N files at once (by default as many as the cores this process may use, at most 8), telling them in order')
         ,@('--json', 'print JSON Lines instead: one object for each file, then one with the counts, as the manual describes')
         ,@('-h', 'show this text')
         ,@('--help', 'show this text')

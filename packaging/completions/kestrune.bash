@@ -5,8 +5,11 @@ _kestrune() {
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         [[ $word == -- ]] && ended=1
     done
+    if [[ -z $ended ]]; then
+        case ${COMP_WORDS[COMP_CWORD-1]} in -j|--jobs) COMPREPLY=(); return ;; esac
+    fi
     if [[ -z $ended && $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--check --restore -r --recursive --json -h --help --version --' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--check --restore -r --recursive -j --jobs --json -h --help --version --' -- "$cur")
     elif declare -F _filedir >/dev/null; then
         _filedir '@(ogg|oga|opus)'
     else

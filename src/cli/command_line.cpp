@@ -100,6 +100,43 @@ std::string_view near_option(const std::filesystem::path& typed)
     return tied ? std::string_view{} : found;
 }
 
+// Whether `text` is -j or --jobs with its number joined: "-j4", "--jobs=4".
+template <typename Char>
+bool joined_jobs(const std::basic_string<Char>& text)
+{
+    const auto starts = [&](std::string_view start) {
+        return text.size() > start.size() && std::equal(start.begin(), start.end(), text.begin());
+    };
+    return starts("-j") || starts("--jobs=");
+}
+
+// The first refusal of the command line is kept: later ones are not told.
+void refuse_jobs(command_line& command)
+{
+    if (command.what != request::unknown_option && command.what != request::both_modes) {
+        command.what = request::bad_jobs;
+    }
+}
+
+// Reads the number of jobs from `digits`: 1 to max_jobs in decimal, nothing else.
+template <typename Char>
+void take_jobs(command_line& command, std::basic_string_view<Char> digits)
+{
+    std::size_t jobs = 0;
+    for (const Char c : digits) {
+        if (c < '0' || c > '9' || jobs > max_jobs) {
+            jobs = 0;
+            break;
+        }
+        jobs = jobs * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (digits.empty() || jobs == 0 || jobs > max_jobs) {
+        refuse_jobs(command);
+        return;
+    }
+    command.jobs = jobs;
+}
+
 }  // namespace
 
 std::string options_help()
@@ -112,6 +149,9 @@ std::string options_help()
             line.append(entry.alias).append(", ");
         }
         line.append(entry.name);
+        if (!entry.value.empty()) {
+            line.append(" ").append(entry.value);
+        }
         line.resize(words_at, ' ');
         std::string_view words = entry.help;
         for (auto newline = words.find('\n'); newline != std::string_view::npos; newline = words.find('\n')) {
@@ -138,7 +178,11 @@ std::string synopsis()
     files.append("]");
     for (const auto& entry : options) {
         if (entry.role == option_role::switch_) {
-            files.append(" [").append(entry.alias.empty() ? entry.name : entry.alias).append("]");
+            files.append(" [").append(entry.alias.empty() ? entry.name : entry.alias);
+            if (!entry.value.empty()) {
+                files.append(" ").append(entry.value);
+            }
+            files.append("]");
         }
         for (const auto spelling : {entry.alias, entry.name}) {
             if (entry.role == option_role::text && !spelling.empty()) {
@@ -156,6 +200,7 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
     std::optional<mode> chosen;
     bool options_ended = false;
     bool any_option = false;
+    bool jobs_next = false;  // the argument is the number after -j or --jobs
     for (const auto& argument : arguments) {
         // Compared character by character with the native string (UTF-16 on Windows), so that
         // "--help/" or "-h\" are no options.
@@ -163,6 +208,15 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
         const auto is = [&](std::string_view option) {
             return !option.empty() && std::equal(text.begin(), text.end(), option.begin(), option.end());
         };
+        if (jobs_next) {
+            jobs_next = false;
+            take_jobs(command, std::basic_string_view<std::filesystem::path::value_type>(text));
+            continue;
+        }
+        if (!options_ended && joined_jobs(text)) {
+            take_jobs(command, std::basic_string_view<std::filesystem::path::value_type>(text).substr(text[1] == 'j' ? 2 : 7));
+            continue;
+        }
         if (!options_ended) {
             any_option = any_option || (!text.empty() && text[0] == '-');
             const auto found = std::find_if(options.begin(), options.end(),
@@ -181,10 +235,14 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
             case option_id::json:
                 command.json = true;
                 continue;
+            case option_id::jobs:
+                jobs_next = true;
+                continue;
             case option_id::check:
             case option_id::restore: {
                 const mode named = found->id == option_id::check ? mode::check : mode::restore;
-                if (chosen && *chosen != named && command.what != request::unknown_option) {
+                if (chosen && *chosen != named && command.what != request::unknown_option &&
+                    command.what != request::bad_jobs) {
                     command.what = request::both_modes;
                 }
                 chosen = named;
@@ -195,7 +253,7 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
             }
             // A mistyped option must never be taken for a file: with -r it would patch a folder.
             if (!text.empty() && text[0] == '-') {
-                if (command.what != request::unknown_option) {
+                if (command.what != request::unknown_option && command.what != request::bad_jobs) {
                     command.what = request::unknown_option;
                     command.unknown = argument;
                     command.near = near_option(argument);
@@ -205,6 +263,9 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
             }
         }
         command.files.push_back(argument);
+    }
+    if (jobs_next) {
+        refuse_jobs(command);  // -j with nothing after it
     }
     command.how = chosen.value_or(mode::patch);
     if (command.what == request::usage) {

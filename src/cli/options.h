@@ -10,7 +10,7 @@
 namespace kestrune {
 
 enum class option_id : std::uint8_t {
-    check, restore, recursive, json, help, version,
+    check, restore, recursive, jobs, json, help, version,
     end,   // "--": every argument after it is a path
     none,  // no option: what the parser finds for any other argument
 };
@@ -25,14 +25,17 @@ struct option_entry {
     std::string_view name;   // the long spelling, "--check"
     std::string_view alias;  // the short one, "-r", or none
     std::string_view help;   // --help's words for it; a '\n' begins its next line
+    std::string_view value = {};  // the name of the value that follows it, "N", or none
 };
 
-inline constexpr std::array<option_entry, 7> options{{
+inline constexpr std::array<option_entry, 8> options{{
     {option_id::check, option_role::mode, "--check", "", "compare each file's stored length with its audio; write nothing"},
     {option_id::restore, option_role::mode, "--restore", "",
      "write the audio's own length back where the stored one differs"},
     {option_id::recursive, option_role::switch_, "--recursive", "-r",
      "handle the .ogg, .oga and .opus files in the folders given, and\nbelow, in any mode"},
+    {option_id::jobs, option_role::switch_, "--jobs", "-j",
+     "handle up to N files at once (by default as many as the cores\nthis process may use, at most 8), telling them in order", "N"},
     {option_id::json, option_role::switch_, "--json", "",
      "print JSON Lines instead: one object for each file, then one\nwith the counts, as the manual describes"},
     {option_id::help, option_role::text, "--help", "-h", "show this text"},

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/command_line.h"
+#include "cli/file_jobs.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "engine/engine.h"
@@ -40,6 +41,9 @@ int refuse_command_line(const command_line& command, std::ostream& err)
     case request::both_modes:
         err << message::both_modes;
         break;
+    case request::bad_jobs:
+        err << message::bad_jobs;
+        break;
     default:
         err << message::no_files;
         break;
@@ -71,8 +75,9 @@ bool still_leads_to(const std::filesystem::path& path, const file_id& id)
 }
 
 // Handles the open file, unless it is larger than max_file_size ("File too large"), and closes it
-// on every path. The file is never created or truncated. `ops.before_write` is passed on.
-file_report process_open_file(file_handle& file, mode what, file_ops ops, reporter& sink)
+// on every path. The file is never created or truncated. `ops.before_write` is passed on; `sink`,
+// when given, is told the bytes read.
+file_report process_open_file(file_handle& file, mode what, file_ops ops, reporter* sink)
 {
     // Offsets past max_file_size could overflow: such a file is refused before it is read.
     const std::streamoff size = file.pubseekoff(0, std::ios::end);
@@ -84,7 +89,9 @@ file_report process_open_file(file_handle& file, mode what, file_ops ops, report
         too_large.error = std::make_error_code(std::errc::file_too_large);
         return too_large;
     }
-    file.on_read([&sink, size](std::int64_t read) { sink.bytes_read(read, size); });
+    if (sink != nullptr) {
+        file.on_read([sink, size](std::int64_t read) { sink->bytes_read(read, size); });
+    }
     ops.make_writable = [&file](bool& changed) {
         std::error_code reason;
         file.reopen_for_writing(reason);
@@ -141,6 +148,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     case request::version:
         return say(message::version);
     case request::both_modes:
+    case request::bad_jobs:
     case request::unknown_option:
     case request::no_files:
         return refuse_command_line(command, err);
@@ -152,11 +160,56 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     run_totals totals;
     totals.found = command.files.size();  // the paths given, less the folders, plus what they hold
     std::map<file_id, std::filesystem::path> handled;  // the files handled, and the path each was handled by
-    // Handles one file, or reports an entry that a walk could not examine; false once standard
-    // output is lost. In a walk, a file of another codec is passed over: it is counted apart and
-    // leaves the status as it is.
-    const auto handle = [&](const found_file& file, bool named, bool walked) {
-        // A link to a folder is not followed, as find and ripgrep don't without -L: it is said so.
+    // A file the run has handled already, reached again by any route (given twice, given and
+    // walked, through a link or a hard link), is passed over: it is counted once. Only while the
+    // path it was handled by still leads to it, since the system gives a deleted file's number to
+    // the next new one. Gives that path for a file handled already.
+    const auto claim = [&](const file_id& id, const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
+        const auto [first, fresh] = handled.try_emplace(id, path);
+        if (!fresh && !still_leads_to(first->second, id)) {
+            first->second = path;
+        } else if (!fresh) {
+            return first->second;
+        }
+        return std::nullopt;
+    };
+    // Opens and handles one file, whose lines `before_write` sends out before it is written; in a
+    // walk, a file of another codec is passed over: it is counted apart and leaves the status as
+    // it is.
+    const auto handle_file = [&](const file_task& task, const claim_function& claimed, const write_function& before_write,
+                                 reporter* told_bytes) {
+        const found_file& file = task.file;
+        file_result result;
+        if (file.link_to_folder || file.unread_folder) {
+            return result;
+        }
+        file_report& report = result.report;
+        report.how = command.how;
+        std::unique_ptr<file_handle> opened;
+        if (file.error) {
+            report.cause = refusal_cause::cannot_open;
+            report.error = file.error;
+        } else {
+            opened = open_file(file.folder.get(), file.folder != nullptr ? file.name : file.path, report);
+        }
+        result.same_as = claimed(opened ? std::optional(opened->id()) : std::nullopt);
+        if (result.same_as) {
+            return result;
+        }
+        file_ops ops;
+        ops.before_write = before_write;
+        if (opened) {
+            report = process_open_file(*opened, command.how, ops, told_bytes);
+        }
+        if (report.result == outcome::not_vorbis && !task.walked) {
+            report.result = outcome::refused;
+        }
+        return result;
+    };
+    // Handles one entry in this thread and tells the reporter; false once standard output is lost.
+    // A link to a folder is not followed, as find and ripgrep don't without -L: it is said so.
+    const auto handle_here = [&](const file_task& task) {
+        const found_file& file = task.file;
         if (file.link_to_folder) {
             sink->folder_link(file.path);
             return true;
@@ -165,44 +218,47 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             ++totals.unread_folders;
             return sink->unread_folder(file.path, file.error);
         }
-        file_report report;
-        report.how = command.how;
-        std::unique_ptr<file_handle> opened;
-        if (file.error) {
-            report.cause = refusal_cause::cannot_open;
-            report.error = file.error;
-        } else {
-            opened = open_file(file.folder, file.folder != nullptr ? file.name : file.path, report);
-        }
-        // A file the run has handled already, reached again by any route (given twice, given and
-        // walked, through a link or a hard link), is passed over: it is counted once. Only while
-        // the path it was handled by still leads to it, since the system gives a deleted file's
-        // number to the next new one.
-        if (opened) {
-            const auto [first, fresh] = handled.try_emplace(opened->id(), file.path);
-            if (!fresh && !still_leads_to(first->second, opened->id())) {
-                first->second = file.path;
-            } else if (!fresh) {
-                ++totals.done;
-                return sink->same_file(file.path, first->second);
-            }
-        }
-        sink->begin_file(file.path, named, totals);
         // What is known before the write goes out first: a file whose report is lost is not written.
-        file_ops ops;
-        ops.before_write = [&sink](const file_report& so_far) { return sink->before_write(so_far); };
-        if (opened) {
-            report = process_open_file(*opened, command.how, ops, *sink);
+        bool begun = false;
+        const auto begin = [&](const std::optional<file_id>& id) {
+            auto first = id ? claim(*id, file.path) : std::nullopt;
+            if (!first) {
+                sink->begin_file(file.path, task.named, totals);
+                begun = true;
+            }
+            return first;
+        };
+        const auto result = handle_file(task, begin, [&](const file_report& so_far) { return sink->before_write(so_far); },
+                                        sink.get());
+        if (!begun) {
+            ++totals.done;
+            return sink->same_file(file.path, *result.same_as);
         }
-        if (report.result == outcome::not_vorbis && !walked) {
-            report.result = outcome::refused;
+        totals.count(result.report.result);
+        return sink->end_file(result.report);
+    };
+    // Files side by side with -j, once there are more than one to handle: their workers start
+    // with the first of them.
+    const std::size_t jobs = command.jobs != 0 ? command.jobs : default_jobs();
+    std::optional<file_jobs> side_by_side;
+    const auto handle = [&](file_task task, bool many) {
+        if (jobs == 1 || !many) {
+            return handle_here(task);
         }
-        totals.count(report.result);
-        return sink->end_file(report);
+        if (!side_by_side) {
+            side_by_side.emplace(
+                jobs, *sink, totals,
+                [&](const file_task& given, const claim_function& claimed, const write_function& before_write) {
+                    return handle_file(given, claimed, before_write, nullptr);
+                },
+                claim);
+        }
+        return side_by_side->add(std::move(task));
     };
     // Standard output that can't be written ends the run: a file's lines are flushed before it is
     // written to, so the file being handled is left unchanged, and no other file is begun.
     const auto lost = [&] {
+        side_by_side.reset();
         sink->output_lost();
         return 1;
     };
@@ -213,12 +269,16 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         std::error_code error;
         auto folder = command.recursive ? folder_handle::open(path, error) : nullptr;
         if (!folder) {
-            if (!handle({path, nullptr, {}, {}}, several, false)) {
+            if (!handle({{path, nullptr, {}, {}}, several, false, totals.found}, several)) {
                 return lost();
             }
             continue;
         }
         --totals.found;
+        // The files given before the folder are told first: the count below is the walk's own.
+        if (side_by_side && !side_by_side->finish()) {
+            return lost();
+        }
         const std::size_t done_before = totals.done;
         const std::size_t unread_before = totals.unread_folders;
         bool output_lost = false;
@@ -228,20 +288,24 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             std::move(folder), path,
             [&](const found_file& file) {
                 totals.found = found_before + listed;
-                output_lost = !handle(file, true, true);
+                output_lost = !handle({file, true, true, totals.found}, true);
                 return !output_lost;
             },
             listed);
-        totals.found = found_before + listed;
-        if (output_lost) {
+        if (output_lost || (side_by_side && !side_by_side->finish())) {
             return lost();
         }
+        totals.found = found_before + listed;
         // `handle` counts the files as the walk visits them.
         // cppcheck-suppress knownConditionTrueFalse
         if (totals.done == done_before && totals.unread_folders == unread_before) {
             sink->no_files_in(path);
         }
     }
+    if (side_by_side && !side_by_side->finish()) {
+        return lost();
+    }
+    side_by_side.reset();
     return sink->end_run(totals) ? totals.status() : lost();
 }
 

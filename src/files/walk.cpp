@@ -27,7 +27,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
     // max_held hold their handles; one above them is reopened through ".." from its child when the
     // walk comes back to it.
     struct level {
-        std::unique_ptr<folder_handle> handle;
+        std::shared_ptr<const folder_handle> handle;
         file_id id;  // cppcheck-suppress unusedStructMember ; compared when the level is reopened
         std::vector<folder_entry> entries;
         std::size_t path_length;
@@ -46,7 +46,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
 
     // Lists the folder `handle` and puts it at the bottom; false after reporting it when it can't be
     // read.
-    const auto enter = [&](std::unique_ptr<folder_handle> handle) {
+    const auto enter = [&](std::shared_ptr<const folder_handle> handle) {
         std::vector<folder_entry> entries;
         std::error_code error;
         if (!handle->list(entries, error)) {
@@ -120,7 +120,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
             }
             continue;
         case entry_kind::other:
-            if (is_ogg_name(entry.name) && !visit({shown, bottom.handle.get(), entry.name, {}})) {
+            if (is_ogg_name(entry.name) && !visit({shown, bottom.handle, entry.name, {}})) {
                 return;
             }
             continue;

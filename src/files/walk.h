@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 #include "files/folder_handle.h"
@@ -16,7 +17,7 @@ bool is_ogg_name(const std::filesystem::path& name);
 // A file the walk reached, or an entry it could not examine.
 struct found_file {
     std::filesystem::path path;              // the folder given, then the names down to the entry
-    const folder_handle* folder = nullptr;   // the open folder the file lies in, while it is visited
+    std::shared_ptr<const folder_handle> folder;  // the open folder the file lies in, for opening it
     std::filesystem::path name;              // the file's own name in that folder
     std::error_code error;                   // why the entry could not be examined (folder is null)
     bool link_to_folder = false;             // a link to a folder, passed over (folder is null)
@@ -30,7 +31,8 @@ struct found_file {
 // handle, never through a link; a link to a folder is visited as such and not entered, one to a
 // file is visited as the file.
 // `visit` returns false to end the walk. `listed` counts the Ogg names seen so far. Holds at most
-// folder_handle::max_held() folders open; costs time and memory linear in the entries and the depth.
+// folder_handle::max_held() folders open itself, besides those that visited files still share;
+// costs time and memory linear in the entries and the depth.
 void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,
                  const std::function<bool(const found_file&)>& visit, std::size_t& listed);
 

@@ -84,6 +84,8 @@ inline constexpr std::string_view press_enter = "Press Enter to close this windo
 inline constexpr std::string_view program = "kestrune: ";
 inline constexpr std::string_view output_failed = "kestrune: could not write to standard output.\n";
 inline constexpr std::string_view both_modes = "kestrune: --check and --restore can't be used together\n";
+inline constexpr std::string_view bad_jobs =
+    "kestrune: -j and --jobs take how many files to handle at once, from 1 to 256, such as -j 4\n";
 // "kestrune: unknown option '--chek'", then "; did you mean '--check'?" when one is near, or the
 // way to name such a file.
 inline constexpr std::string_view unknown_option = "kestrune: unknown option '";

@@ -51,15 +51,20 @@ std::string replaced(std::string_view text, char from, std::string_view to)
     return done;
 }
 
-// bash: every spelling after '-', else folders and .ogg, .oga and .opus files (_filedir, where
-// bash-completion is loaded, else compgen's, quoted as file names); after "--" only files.
+// bash: nothing after an option that takes a value, every spelling after '-', else folders and
+// .ogg, .oga and .opus files (_filedir, where bash-completion is loaded, else compgen's, quoted as
+// file names); after "--" only files.
 std::string bash()
 {
     std::string all;
+    std::string valued;  // the spellings of options that take a value, as a case pattern
     for (const auto& entry : options) {
         for (const auto name : {entry.alias, entry.name}) {
             if (!name.empty()) {
                 all = cat({all, all.empty() ? "" : " ", name});
+                if (!entry.value.empty()) {
+                    valued = cat({valued, valued.empty() ? "" : "|", name});
+                }
             }
         }
     }
@@ -70,6 +75,9 @@ std::string bash()
            "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
            "        [[ $word == -- ]] && ended=1\n"
            "    done\n"
+           "    if [[ -z $ended ]]; then\n"
+           "        case ${COMP_WORDS[COMP_CWORD-1]} in ", valued, ") COMPREPLY=(); return ;; esac\n"
+           "    fi\n"
            "    if [[ -z $ended && $cur == -* ]]; then\n"
            "        mapfile -t COMPREPLY < <(compgen -W '", all, "' -- \"$cur\")\n"
            "    elif declare -F _filedir >/dev/null; then\n"
@@ -83,8 +91,9 @@ std::string bash()
            "complete -F _kestrune kestrune\n"});
 }
 
-// zsh: _arguments with each option's words, the modes excluding each other, --help and --version
-// excluding all, then folders and .ogg, .oga and .opus files in any case.
+// zsh: _arguments with each option's words (and the name of its value, which is not completed),
+// the modes excluding each other, --help and --version excluding all, then folders and .ogg, .oga
+// and .opus files in any case.
 std::string zsh()
 {
     std::string text = "#compdef kestrune\n"
@@ -108,13 +117,15 @@ std::string zsh()
         }
         const std::string names = entry.alias.empty() ? std::string(entry.name) : cat({"{", entry.alias, ",", entry.name, "}"});
         const std::string description = replaced(replaced(replaced(words(entry), '\'', "'\\''"), '[', "\\["), ']', "\\]");
-        text += cat({"  '", excludes, "'", names, "'[", description, "]' \\\n"});
+        const std::string value = entry.value.empty() ? std::string() : cat({":", entry.value, ": "});
+        text += cat({"  '", excludes, "'", names, "'[", description, "]", value, "' \\\n"});
     }
     return text.append("  '*:file or folder:_files -g \"*.(#i)(ogg|oga|opus)(-.)\"'\n");
 }
 
-// fish: a `complete` line for each option with its words, then folders and .ogg, .oga and .opus
-// files in any case, of what fish itself would complete.
+// fish: a `complete` line for each option with its words (-x for one that takes a value, after
+// which no file is offered), then folders and .ogg, .oga and .opus files in any case, of what
+// fish itself would complete.
 std::string fish()
 {
     std::string text = "# fish completion for kestrune, made from its table of options. Installed in\n"
@@ -133,7 +144,8 @@ std::string fish()
         if (!entry.alias.empty()) {
             text += cat({" -s ", entry.alias.substr(1)});
         }
-        text += cat({" -l ", entry.name.substr(2), " -d '", replaced(words(entry), '\'', "\\'"), "'\n"});
+        text += cat({" -l ", entry.name.substr(2), entry.value.empty() ? "" : " -x", " -d '",
+                     replaced(words(entry), '\'', "\\'"), "'\n"});
     }
     return text;
 }

@@ -46,17 +46,19 @@ ask kestrune -r mu
 ask kestrune so
 ask kestrune -- --
 ask kestrune vo
+ask kestrune -j ''
 """
     lines = subprocess.run(["bash", "-c", script], cwd=work, capture_output=True, text=True).stdout.split("\n")
-    for what, got, wanted in zip(["--che", "--re", "-r mu", "so", "-- --", "vo"], lines,
-                                 ["--check", "--restore --recursive", "music", "song.ogg", "", "voice.opus"]):
+    # After -j, which takes a number, nothing is offered.
+    for what, got, wanted in zip(["--che", "--re", "-r mu", "so", "-- --", "vo", "-j"], lines,
+                                 ["--check", "--restore --recursive", "music", "song.ogg", "", "voice.opus", ""]):
         expect("bash", what, got, wanted)
 
 if shutil.which("fish"):
     ran.append("fish")
     # Folders and Ogg files, as bash and zsh offer: not notes.txt.
     for typed, wanted in (("kestrune --che", ["--check"]), ("kestrune -r mu", ["music/"]), ("kestrune --js", ["--json"]),
-                          ("kestrune ", ["music/", "my song.ogg", "song.ogg", "voice.opus"])):
+                          ("kestrune ", ["music/", "my song.ogg", "song.ogg", "voice.opus"]), ("kestrune -j ", [])):
         run = subprocess.run(["fish", "--no-config", "-c", f"source {completions}/kestrune.fish; complete -C '{typed}'"],
                              cwd=work, capture_output=True, text=True)
         expect("fish", typed, [line.split("\t")[0] for line in run.stdout.splitlines()], wanted)
@@ -116,7 +118,7 @@ if shutil.which("bash"):
 help_text = subprocess.run([*emulator, tool, "--help"], capture_output=True, text=True).stdout
 listed = []
 for line in help_text.splitlines():
-    found = re.match(r"^  (-[-a-z]*)(?:, (--[a-z]+))?  ", line)
+    found = re.match(r"^  (-[-a-z]*)(?:, (--[a-z]+))?(?: [A-Z]+)?  ", line)
     if found:
         listed += [name for name in found.groups() if name]
 with open(os.path.join(completions, "_kestrune.ps1")) as f:
