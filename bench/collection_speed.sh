@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A check of a whole collection against reading it: the wall time of `kestrune --check -r` over a
-# folder of songs against `cat` of the same files, both from a warm cache, and their ratio.
+# folder of songs against `cat` of the same files, both from a warm cache, and their ratio: with one
+# job, with the default jobs, and with the default jobs on two cores (taskset), cat being one
+# process whatever the cores.
 # The songs are made by sox and oggenc from synthesized sound: eight of four minutes, at several
 # qualities, rates and channel counts, copied into album folders up to the size asked for.
 # Usage: bench/collection_speed.sh [MiB] [build-dir]    (1024 MiB by default)
@@ -51,9 +53,14 @@ echo "${#files[@]} files, $((total / 1048576)) MiB in $album albums"
 # Both read the same files from memory: the first runs warm the cache.
 hyperfine -N -i --warmup 2 --runs 10 --export-json "$work/times.json" \
     "cat ${files[*]}" \
-    "$build/kestrune --check -r $work/collection" >/dev/null
-python3 - "$work/times.json" <<'PY'
+    "$build/kestrune --check -j 1 -r $work/collection" \
+    "$build/kestrune --check -r $work/collection" \
+    "taskset -c 0,1 $build/kestrune --check -r $work/collection" >/dev/null
+python3 - "$work/times.json" "$(nproc)" <<'PY'
 import json, sys
-cat, check = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
-print(f"median wall time: cat {cat:.3f} s, kestrune --check -r {check:.3f} s, ratio {check / cat:.2f}")
+cat, one, default, two = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+print(f"median wall time: cat {cat:.3f} s")
+print(f"kestrune --check -r -j 1: {one:.3f} s, ratio {one / cat:.2f}")
+print(f"kestrune --check -r, default jobs on {sys.argv[2]} cores: {default:.3f} s, ratio {default / cat:.2f}")
+print(f"kestrune --check -r, default jobs on 2 cores: {two:.3f} s, ratio {two / cat:.2f}")
 PY

@@ -104,6 +104,7 @@ void file_jobs::work_loop()
             claim(std::nullopt);
         }
         const std::lock_guard lock(mutex_);
+        current.task.file.folder.reset();  // a file waiting to be told holds no folder open
         current.result = std::move(result);
         current.done = true;
         changed_.notify_all();
@@ -112,7 +113,11 @@ void file_jobs::work_loop()
 
 bool file_jobs::add(file_task task)
 {
-    while (under_way_.size() >= jobs_) {
+    // A file that takes long to handle holds back the telling of those after it, not their
+    // handling: up to `ahead` files a job may be handed over before it is told. Those done hold
+    // only their report; no more than `jobs` are handled at once.
+    constexpr std::size_t ahead = 4;
+    while (under_way_.size() >= jobs_ * ahead) {
         if (!tell_first()) {
             return false;
         }

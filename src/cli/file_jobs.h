@@ -57,8 +57,8 @@ public:
     // Finishes what is under way (a file not yet written is not written once output is lost).
     ~file_jobs();
 
-    // Hands over the next entry; once `jobs` are under way, first tells the earliest of them.
-    // False once standard output is lost: nothing more is begun.
+    // Hands over the next entry; once four for each job are under way, first tells the earliest
+    // of them. False once standard output is lost: nothing more is begun.
     bool add(file_task task);
     // Tells every task under way, in order; false when output was lost.
     bool finish();
