@@ -185,6 +185,25 @@ constexpr std::array<std::uint8_t, 32> low_lanes{
 constexpr auto fold_4_blocks = page_crc_fold_by(512);
 constexpr auto fold_1_block = page_crc_fold_by(128);
 
+// The register after the message folded into block x so far and the `left` bytes at p after it:
+// they are folded in block by block, then the bytes after the last block.
+KESTRUNE_FOLD_TARGET std::uint32_t fold_rest(block x, const std::uint8_t* p, std::size_t left)
+{
+    for (; left >= 16; p += 16, left -= 16) {
+        x = fold(x, fold_1_block, load_block(p));
+    }
+    if (left > 0) {
+        // The message's last sixteen bytes end with the `left` not yet folded. They are appended
+        // to x: x's top `left` bytes, carried over a block, plus x moved up by `left` bytes and
+        // those bytes in the lanes it leaves.
+        const block last = load_block(p + left - 16);
+        const block top = shuffle(x, shift_lanes.data() + 16 - left);
+        const block rest = combined(shuffle(x, shift_lanes.data() + 32 - left), masked(last, low_lanes.data() + 16 - left));
+        x = fold(top, fold_1_block, rest);
+    }
+    return reduce(x);
+}
+
 KESTRUNE_FOLD_TARGET std::uint32_t fold_message(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < 16) {
@@ -206,20 +225,65 @@ KESTRUNE_FOLD_TARGET std::uint32_t fold_message(std::uint32_t crc, std::span<con
         }
         x = fold(fold(fold(x, fold_1_block, x1), fold_1_block, x2), fold_1_block, x3);
     }
-    for (; left >= 16; p += 16, left -= 16) {
-        x = fold(x, fold_1_block, load_block(p));
-    }
-    if (left > 0) {
-        // The message's last sixteen bytes end with the `left` not yet folded. They are appended
-        // to x: x's top `left` bytes, carried over a block, plus x moved up by `left` bytes and
-        // those bytes in the lanes it leaves.
-        const block last = load_block(p + left - 16);
-        const block top = shuffle(x, shift_lanes.data() + 16 - left);
-        const block rest = combined(shuffle(x, shift_lanes.data() + 32 - left), masked(last, low_lanes.data() + 16 - left));
-        x = fold(top, fold_1_block, rest);
-    }
-    return reduce(x);
+    return fold_rest(x, p, left);
 }
+
+#if defined(KESTRUNE_FOLD_AVX)
+// VPCLMULQDQ multiplies in both halves of a 256-bit register at once: the message is folded eight
+// blocks at a time in four such registers, two blocks each, which are then folded into one block
+// and the rest goes as above. Where the processor has it (and AVX2); valgrind has it not.
+#define KESTRUNE_FOLD_WIDE_TARGET __attribute__((target("pclmul,avx2,vpclmulqdq")))
+constexpr auto fold_8_blocks = page_crc_fold_by(1024);
+constexpr auto fold_2_blocks = page_crc_fold_by(256);
+
+// Two blocks of the message from p, each as load_block makes it, in the register's two halves.
+[[gnu::always_inline]] inline KESTRUNE_FOLD_WIDE_TARGET __m256i load_blocks(const std::uint8_t* p)
+{
+    const __m256i reverse = _mm256_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                            9, 10, 11, 12, 13, 14, 15);
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), reverse);
+}
+
+// Each half of x carried as far as `k` says, plus the same half of `next`.
+[[gnu::always_inline]] inline KESTRUNE_FOLD_WIDE_TARGET __m256i fold_both(__m256i x, page_crc_fold_constants k, __m256i next)
+{
+    const __m256i by = _mm256_set_epi64x(k.high, k.low, k.high, k.low);
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(x, by, 0x11), _mm256_clmulepi64_epi128(x, by, 0x00)),
+                            next);
+}
+
+KESTRUNE_FOLD_WIDE_TARGET std::uint32_t update_folding_wide(std::uint32_t crc, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 128) {
+        return fold_message(crc, bytes);
+    }
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size() - 128;
+    __m256i y0 = _mm256_xor_si256(load_blocks(p), _mm256_set_epi32(0, 0, 0, 0, static_cast<int>(crc), 0, 0, 0));
+    __m256i y1 = load_blocks(p + 32);
+    __m256i y2 = load_blocks(p + 64);
+    __m256i y3 = load_blocks(p + 96);
+    for (p += 128; left >= 128; p += 128, left -= 128) {
+        y0 = fold_both(y0, fold_8_blocks, load_blocks(p));
+        y1 = fold_both(y1, fold_8_blocks, load_blocks(p + 32));
+        y2 = fold_both(y2, fold_8_blocks, load_blocks(p + 64));
+        y3 = fold_both(y3, fold_8_blocks, load_blocks(p + 96));
+    }
+    // Blocks 0 and 1 onto 4 and 5, 2 and 3 onto 6 and 7; those onto 6 and 7; then 6 onto 7.
+    y0 = fold_both(y0, page_crc_fold_by(512), y2);
+    y1 = fold_both(y1, page_crc_fold_by(512), y3);
+    y0 = fold_both(y0, fold_2_blocks, y1);
+    const block x = fold(_mm256_castsi256_si128(y0), fold_1_block, _mm256_extracti128_si256(y0, 1));
+    return fold_rest(x, p, left);
+}
+
+bool has_wide() noexcept
+{
+    __builtin_cpu_init();
+    return has_avx() && static_cast<bool>(__builtin_cpu_supports("avx2")) &&
+           static_cast<bool>(__builtin_cpu_supports("vpclmulqdq"));
+}
+#endif
 
 #if defined(_MSC_VER) && !defined(__clang__)
 std::uint32_t update_folding(std::uint32_t crc, std::span<const std::uint8_t> bytes) { return fold_message(crc, bytes); }
@@ -247,6 +311,7 @@ const std::array paths{
 #endif
 #if defined(KESTRUNE_FOLD_AVX)
     page_crc_path{"pclmul-avx", update_folding_avx, has_avx()},
+    page_crc_path{"vpclmulqdq", update_folding_wide, has_wide()},
 #endif
 };
 
