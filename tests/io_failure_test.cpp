@@ -170,31 +170,6 @@ TEST(ReadFailure, InTheTailScanIsReportedAndNothingIsWritten)
     EXPECT_EQ(outputs, (std::set<std::string>{"Audio sample rate is 44100.\nCould not read last ogg header.\n"}));
 }
 
-// Standard output that takes `room` bytes and then fails, as a full disk or a closed pipe does.
-class full_output : public std::streambuf {
-public:
-    explicit full_output(std::size_t room) : room_(room) {}
-    std::string taken;
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        const auto fits = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_ - taken.size()));
-        taken.append(s, static_cast<std::size_t>(fits));
-        return fits;
-    }
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof()) || taken.size() == room_) {
-            return traits_type::eof();
-        }
-        taken.push_back(traits_type::to_char_type(c));
-        return c;
-    }
-
-private:
-    std::size_t room_;
-};
 
 // Lines that can't be written before the patch stop it, and so does the JSON object that announces
 // the write; a lost success line, or the file's JSON object, fails the run, though the file is
@@ -230,7 +205,7 @@ TEST(OutputFailure, StopsBeforeThePatchOrFailsTheRun)
         // For --json, rooms 1 and 2 stand for the object that announces the write less one byte, and whole.
         const std::size_t room =
             json && (c.room == 1 || c.room == 2) ? write_object(file.path()) - 2 + c.room : c.room;
-        full_output buffer(room);
+        test::full_output buffer(room);
         std::ostream out(&buffer);
         std::ostringstream err;
         std::vector<std::filesystem::path> arguments{file.path()};
@@ -251,7 +226,7 @@ TEST(OutputFailure, EndsARunOfSeveralFiles)
     const std::string contents = test::minimal_file(44100, 200ULL * 44100);
     const test::temp_file first(contents);
     const test::temp_file second(contents);
-    full_output buffer(10);
+    test::full_output buffer(10);
     std::ostream out(&buffer);
     std::ostringstream err;
     const std::vector<std::filesystem::path> arguments{first.path(), second.path()};

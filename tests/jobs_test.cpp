@@ -128,31 +128,6 @@ TEST(Jobs, SayAndDoWhatOneJobDoes)
     }
 }
 
-// Standard output that takes `room` bytes and then fails, as a full disk or a closed pipe does.
-class full_output : public std::streambuf {
-public:
-    explicit full_output(std::size_t room) : room_(room) {}
-    std::string taken;
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        const auto fits = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_ - taken.size()));
-        taken.append(s, static_cast<std::size_t>(fits));
-        return fits;
-    }
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof()) || taken.size() == room_) {
-            return traits_type::eof();
-        }
-        taken.push_back(traits_type::to_char_type(c));
-        return c;
-    }
-
-private:
-    std::size_t room_;
-};
 
 // Output lost in the middle of a patch over many files at once: a file is written only if the
 // lines before its write got out, and every file whose lines all got out was written.
@@ -164,7 +139,7 @@ TEST(Jobs, LostOutputWritesNoFileWhoseLinesDidNotGetOut)
         fs::remove_all(root);
         make_collection(root);
         const auto before = contents_under(root);
-        full_output buffer(room);
+        test::full_output buffer(room);
         std::ostream out(&buffer);
         std::ostringstream err;
         const std::vector<fs::path> arguments{"-j", "8", "-r", root};

@@ -1,5 +1,6 @@
 #include "ogg_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
@@ -362,6 +363,22 @@ std::string lines_of(const kestrune::file_report& report)
     std::ostringstream out;
     kestrune::print_text(report, out);
     return out.str();
+}
+
+std::streamsize full_output::xsputn(const char* s, std::streamsize n)
+{
+    const auto fits = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_ - taken.size()));
+    taken.append(s, static_cast<std::size_t>(fits));
+    return fits;
+}
+
+full_output::int_type full_output::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()) || taken.size() == room_) {
+        return traits_type::eof();
+    }
+    taken.push_back(traits_type::to_char_type(c));
+    return c;
 }
 
 int acting_output::sync()

@@ -156,6 +156,20 @@ private:
     std::function<void()> act_;
 };
 
+// Standard output that takes `room` bytes and then fails, as a full disk or a closed pipe does.
+class full_output : public std::streambuf {
+public:
+    explicit full_output(std::size_t room) : room_(room) {}
+    std::string taken;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int_type overflow(int_type c) override;
+
+private:
+    std::size_t room_;
+};
+
 // The lines the tool prints for a file with this report.
 std::string lines_of(const kestrune::file_report& report);
 
