@@ -155,6 +155,35 @@ TEST(Walk, ReachesTheBottomOfDeepTrees)
     remove_tree(top);
 }
 
+// Files handled side by side keep their folders and themselves open: with few descriptors to
+// spare, the jobs are fewer and the walk holds fewer folders, and every file is still handled.
+TEST(Walk, FilesSideBySideWithFewDescriptors)
+{
+    const test::temp_folder folder;
+    const auto top = folder.path() / "albums";
+    for (int album = 0; album < 100; ++album) {
+        folder.add(fs::path("albums") / ("album " + std::to_string(album)) / "song.ogg", song);
+    }
+    fs::permissions(folder.path(), fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        fs::permissions(entry.path(), fs::perms::all);
+    }
+    fs::permissions(top, fs::perms::all);
+    for (const rlim_t descriptors : {40U, 24U, 12U}) {
+        const int status = in_child(
+            [&] {
+                const auto result = test::run_tool({"-j", "8", "-r", top});
+                if (!result.errors.empty() || result.output.find("100 files: 100 patched.") == std::string::npos) {
+                    std::fprintf(stderr, "errors:\n%s\n", result.errors.substr(0, 400).c_str());
+                    return 1;
+                }
+                return result.status;
+            },
+            descriptors);
+        EXPECT_EQ(status, 0) << descriptors << " descriptors";
+    }
+}
+
 // A name that would pose as other lines, or drive the terminal, is shown escaped, in its name line
 // and on standard error.
 TEST(Walk, NamesCannotForgeLines)

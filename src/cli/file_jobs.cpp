@@ -116,7 +116,6 @@ bool file_jobs::add(file_task task)
     // A file that takes long to handle holds back the telling of those after it, not their
     // handling: up to `ahead` files a job may be handed over before it is told. Those done hold
     // only their report; no more than `jobs` are handled at once.
-    constexpr std::size_t ahead = 4;
     while (under_way_.size() >= jobs_ * ahead) {
         if (!tell_first()) {
             return false;

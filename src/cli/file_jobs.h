@@ -48,6 +48,12 @@ std::size_t default_jobs();
 
 class file_jobs {
 public:
+    // Files handed over for each job before the earliest is told.
+    static constexpr std::size_t ahead = 4;
+    // The descriptors each job may hold: its file, twice while it is opened again for writing,
+    // and the folders of the files handed over to it.
+    static constexpr std::size_t descriptors_per_job = 2 + ahead;
+
     // Starts `jobs` workers that handle tasks with `work`, telling `sink` and counting in `totals`.
     // `claim(id, path)` is the run's own rule for a file reached again, called in the tasks' order.
     file_jobs(std::size_t jobs, reporter& sink, run_totals& totals, work_function work,

@@ -239,7 +239,9 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
     };
     // Files side by side with -j, once there are more than one to handle: their workers start
     // with the first of them.
-    const std::size_t jobs = command.jobs != 0 ? command.jobs : default_jobs();
+    // Fewer where the limit on open files leaves no room for them beside a walk.
+    const std::size_t jobs = folder_handle::jobs_within_limit(command.jobs != 0 ? command.jobs : default_jobs(),
+                                                              file_jobs::descriptors_per_job);
     std::optional<file_jobs> side_by_side;
     const auto handle = [&](file_task task, bool many) {
         if (jobs == 1 || !many) {
@@ -291,7 +293,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
                 output_lost = !handle({file, true, true, totals.found}, true);
                 return !output_lost;
             },
-            listed);
+            listed, jobs > 1 ? jobs * file_jobs::descriptors_per_job : 2);
         if (output_lost || (side_by_side && !side_by_side->finish())) {
             return lost();
         }

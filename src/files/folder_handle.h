@@ -54,9 +54,15 @@ public:
     [[nodiscard]] file_id id() const { return id_; }
 
     // How many folders a walk may hold open at once, the rest being reopened through "..": on
-    // POSIX systems what the limit on open files leaves room for, 256 at most; on Windows all of
-    // them, since a held folder can't be renamed or removed. Asked of the system at each call.
-    static std::size_t max_held();
+    // POSIX systems what the limit on open files leaves room for, besides `held_by_files`
+    // descriptors that the files being handled hold (one file, twice while it is opened again
+    // for writing), 256 at most; on Windows all of them, since a held folder can't be renamed or
+    // removed. Asked of the system at each call.
+    static std::size_t max_held(std::size_t held_by_files = 2);
+
+    // How many of `jobs` files handled at once, each holding up to `per_job` descriptors, the
+    // limit on open files leaves room for beside a walk: at least 1; all of them on Windows.
+    static std::size_t jobs_within_limit(std::size_t jobs, std::size_t per_job);
 
     struct native;  // the handle, and what the system needs besides it to open what lies in it
     [[nodiscard]] const native& handle() const { return *native_; }

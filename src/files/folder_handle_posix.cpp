@@ -16,19 +16,31 @@
 
 namespace kestrune {
 
-std::size_t folder_handle::max_held()
+std::size_t folder_handle::max_held(std::size_t held_by_files)
 {
     // 256 is deep enough for any real collection. Below that, half of what the limit leaves after
-    // the standard streams, the file being handled (twice while it is opened again for writing), a
-    // folder being listed and one being entered; the other half is left for descriptors the tool
-    // was started with.
+    // the standard streams, the files being handled, a folder being listed and one being entered;
+    // the other half is left for descriptors the tool was started with.
     constexpr rlim_t most = 256;
-    constexpr rlim_t reserved = 3 + 2 + 1 + 1;
+    const rlim_t reserved = 3 + held_by_files + 1 + 1;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return most;
     }
     return limit.rlim_cur < reserved + 2 ? 1 : static_cast<std::size_t>(std::min(most, (limit.rlim_cur - reserved) / 2));
+}
+
+std::size_t folder_handle::jobs_within_limit(std::size_t jobs, std::size_t per_job)
+{
+    // Room is kept for the standard streams, a folder being listed and one being entered, and
+    // two held by the walk.
+    constexpr rlim_t reserved = 3 + 1 + 1 + 2;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || per_job == 0) {
+        return jobs;
+    }
+    const rlim_t room = limit.rlim_cur > reserved ? (limit.rlim_cur - reserved) / per_job : 0;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::min<rlim_t>(room, jobs)), 1, std::max<std::size_t>(jobs, 1));
 }
 
 folder_handle::native::~native()

@@ -9,7 +9,9 @@
 
 namespace kestrune {
 
-std::size_t folder_handle::max_held() { return std::numeric_limits<std::size_t>::max(); }
+std::size_t folder_handle::max_held(std::size_t /*held_by_files*/) { return std::numeric_limits<std::size_t>::max(); }
+
+std::size_t folder_handle::jobs_within_limit(std::size_t jobs, std::size_t /*per_job*/) { return jobs; }
 
 folder_handle::native::~native()
 {

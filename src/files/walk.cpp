@@ -20,7 +20,8 @@ bool is_ogg_name(const std::filesystem::path& name)
 }
 
 void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,
-                 const std::function<bool(const found_file&)>& visit, std::size_t& listed)
+                 const std::function<bool(const found_file&)>& visit, std::size_t& listed,
+                 std::size_t held_by_files)
 {
     // The folders entered and not yet left, the deepest last. Each holds what is left of its
     // entries, in reverse name order, and where its part of the shown path ends. Only the deepest
@@ -33,7 +34,7 @@ void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path
         std::size_t path_length;
     };
     std::vector<level> levels;
-    const std::size_t max_held = folder_handle::max_held();
+    const std::size_t max_held = folder_handle::max_held(held_by_files);
     std::size_t first_held = 0;  // the levels from here down hold their handles, those above not
     // The shown path of the folder being walked, grown and cut as the walk goes down and up.
     auto shown = path.native();

@@ -31,9 +31,11 @@ struct found_file {
 // handle, never through a link; a link to a folder is visited as such and not entered, one to a
 // file is visited as the file.
 // `visit` returns false to end the walk. `listed` counts the Ogg names seen so far. Holds at most
-// folder_handle::max_held() folders open itself, besides those that visited files still share;
-// costs time and memory linear in the entries and the depth.
+// folder_handle::max_held(held_by_files) folders open itself, besides those that visited files
+// still share, whose descriptors `held_by_files` counts; costs time and memory linear in the
+// entries and the depth.
 void walk_folder(std::unique_ptr<folder_handle> top, const std::filesystem::path& path,
-                 const std::function<bool(const found_file&)>& visit, std::size_t& listed);
+                 const std::function<bool(const found_file&)>& visit, std::size_t& listed,
+                 std::size_t held_by_files = 2);
 
 }  // namespace kestrune
