@@ -270,8 +270,8 @@ KESTRUNE_FOLD_WIDE_TARGET std::uint32_t update_folding_wide(std::uint32_t crc, s
         y3 = fold_both(y3, fold_8_blocks, load_blocks(p + 96));
     }
     // Blocks 0 and 1 onto 4 and 5, 2 and 3 onto 6 and 7; those onto 6 and 7; then 6 onto 7.
-    y0 = fold_both(y0, page_crc_fold_by(512), y2);
-    y1 = fold_both(y1, page_crc_fold_by(512), y3);
+    y0 = fold_both(y0, fold_4_blocks, y2);
+    y1 = fold_both(y1, fold_4_blocks, y3);
     y0 = fold_both(y0, fold_2_blocks, y1);
     const block x = fold(_mm256_castsi256_si128(y0), fold_1_block, _mm256_extracti128_si256(y0, 1));
     return fold_rest(x, p, left);
