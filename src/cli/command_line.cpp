@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -100,14 +101,16 @@ std::string_view near_option(const std::filesystem::path& typed)
     return tied ? std::string_view{} : found;
 }
 
-// Whether `text` is -j or --jobs with its number joined: "-j4", "--jobs=4".
+// Where the number begins in `text` when it is -j or --jobs with its number joined ("-j4",
+// "--jobs=4"); 0 when it is not.
 template <typename Char>
-bool joined_jobs(const std::basic_string<Char>& text)
+std::size_t joined_jobs(const std::basic_string<Char>& text)
 {
-    const auto starts = [&](std::string_view start) {
+    constexpr std::array<std::string_view, 2> starts{"-j", "--jobs="};
+    const auto found = std::find_if(starts.begin(), starts.end(), [&](std::string_view start) {
         return text.size() > start.size() && std::equal(start.begin(), start.end(), text.begin());
-    };
-    return starts("-j") || starts("--jobs=");
+    });
+    return found == starts.end() ? 0 : found->size();
 }
 
 // The first refusal of the command line is kept: later ones are not told.
@@ -213,8 +216,8 @@ command_line parse_command_line(std::span<const std::filesystem::path> arguments
             take_jobs(command, std::basic_string_view<std::filesystem::path::value_type>(text));
             continue;
         }
-        if (!options_ended && joined_jobs(text)) {
-            take_jobs(command, std::basic_string_view<std::filesystem::path::value_type>(text).substr(text[1] == 'j' ? 2 : 7));
+        if (const std::size_t number = options_ended ? 0 : joined_jobs(text); number != 0) {
+            take_jobs(command, std::basic_string_view<std::filesystem::path::value_type>(text).substr(number));
             continue;
         }
         if (!options_ended) {
