@@ -12,8 +12,8 @@
 
 static void round_trip(void)
 {
-    const struct timespec wait = {0, 2000000};
-    nanosleep(&wait, NULL);
+    const struct timespec two_milliseconds = {0, 2 * 1000 * 1000};
+    nanosleep(&two_milliseconds, NULL);
 }
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
