@@ -36,6 +36,30 @@ std::size_t default_jobs()
     return std::clamp<std::size_t>(cores, 1, 8);
 }
 
+std::optional<bool> tell_not_a_file(reporter& sink, run_totals& totals, const found_file& file)
+{
+    // A link to a folder is not followed, as find and ripgrep don't without -L: it is said so.
+    if (file.link_to_folder) {
+        sink.folder_link(file.path);
+        return true;
+    }
+    if (file.unread_folder) {
+        ++totals.unread_folders;
+        return sink.unread_folder(file.path, file.error);
+    }
+    return std::nullopt;
+}
+
+bool tell_result(reporter& sink, run_totals& totals, const std::filesystem::path& path, const file_result& result)
+{
+    if (result.same_as) {
+        ++totals.done;
+        return sink.same_file(path, *result.same_as);
+    }
+    totals.count(result.report.result);
+    return sink.end_file(result.report);
+}
+
 file_jobs::file_jobs(std::size_t jobs, reporter& sink, run_totals& totals, work_function work,
                      std::function<std::optional<std::filesystem::path>(const file_id&, const std::filesystem::path&)> claim)
     : jobs_(std::max<std::size_t>(jobs, 1)), sink_(sink), totals_(totals), work_(std::move(work)), claim_(std::move(claim))
@@ -148,20 +172,14 @@ bool file_jobs::tell_first()
     const std::shared_ptr<job> first = under_way_.front();
     under_way_.pop_front();
     const found_file& file = first->task.file;
-    bool delivered = true;
-    if (file.link_to_folder) {
-        sink_.folder_link(file.path);
-    } else if (file.unread_folder) {
-        ++totals_.unread_folders;
-        delivered = sink_.unread_folder(file.path, file.error);
-    } else {
+    std::optional<bool> delivered = tell_not_a_file(sink_, totals_, file);
+    if (!delivered) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return first->claimed; });
-        if (first->same_as) {
-            lock.unlock();
-            ++totals_.done;
-            delivered = sink_.same_file(file.path, *first->same_as);
-        } else {
+        // A file handled already is told as soon as it is known; any other is begun, its write
+        // answered when it asks, and told once done.
+        file_result result{first->same_as, {}};
+        if (!result.same_as) {
             lock.unlock();
             totals_.found = first->task.found;
             sink_.begin_file(file.path, first->task.named, totals_);
@@ -178,18 +196,17 @@ bool file_jobs::tell_first()
                 first->write_answer = written_out;
                 changed_.notify_all();
             }
-            const file_report report = first->result.report;
-            lock.unlock();
-            totals_.count(report.result);
-            delivered = sink_.end_file(report);
+            result.report = first->result.report;
         }
+        lock.unlock();
+        delivered = tell_result(sink_, totals_, file.path, result);
     }
-    if (!delivered) {
+    if (!*delivered) {
         const std::lock_guard lock(mutex_);
         lost_ = true;
         changed_.notify_all();
     }
-    return delivered;
+    return *delivered;
 }
 
 }  // namespace kestrune

@@ -46,6 +46,15 @@ using work_function = std::function<file_result(const file_task&, const claim_fu
 // The jobs -j gives by default: as many as the cores this process may run on, at most 8.
 std::size_t default_jobs();
 
+// Tells `sink` about an entry that is no file to open, as a run of one job or many does: a link
+// to a folder, passed over, or a folder a walk could not read, counted in `totals`. Nothing for a
+// file; else false once standard output is lost.
+std::optional<bool> tell_not_a_file(reporter& sink, run_totals& totals, const found_file& file);
+
+// Counts how the file at `path` came out and tells `sink`: handled already by another path, or
+// its report. False once standard output is lost.
+bool tell_result(reporter& sink, run_totals& totals, const std::filesystem::path& path, const file_result& result);
+
 class file_jobs {
 public:
     // Files handed over for each job before the earliest is told.

@@ -207,39 +207,25 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         return result;
     };
     // Handles one entry in this thread and tells the reporter; false once standard output is lost.
-    // A link to a folder is not followed, as find and ripgrep don't without -L: it is said so.
     const auto handle_here = [&](const file_task& task) {
-        const found_file& file = task.file;
-        if (file.link_to_folder) {
-            sink->folder_link(file.path);
-            return true;
-        }
-        if (file.unread_folder) {
-            ++totals.unread_folders;
-            return sink->unread_folder(file.path, file.error);
+        if (const auto told = tell_not_a_file(*sink, totals, task.file)) {
+            return *told;
         }
         // What is known before the write goes out first: a file whose report is lost is not written.
-        bool begun = false;
         const auto begin = [&](const std::optional<file_id>& id) {
-            auto first = id ? claim(*id, file.path) : std::nullopt;
+            auto first = id ? claim(*id, task.file.path) : std::nullopt;
             if (!first) {
-                sink->begin_file(file.path, task.named, totals);
-                begun = true;
+                sink->begin_file(task.file.path, task.named, totals);
             }
             return first;
         };
         const auto result = handle_file(task, begin, [&](const file_report& so_far) { return sink->before_write(so_far); },
                                         sink.get());
-        if (!begun) {
-            ++totals.done;
-            return sink->same_file(file.path, *result.same_as);
-        }
-        totals.count(result.report.result);
-        return sink->end_file(result.report);
+        return tell_result(*sink, totals, task.file.path, result);
     };
     // Files side by side with -j, once there are more than one to handle: their workers start
-    // with the first of them.
-    // Fewer where the limit on open files leaves no room for them beside a walk.
+    // with the first of them. Fewer where the limit on open files leaves no room for them beside
+    // a walk.
     const std::size_t jobs = folder_handle::jobs_within_limit(command.jobs != 0 ? command.jobs : default_jobs(),
                                                               file_jobs::descriptors_per_job);
     std::optional<file_jobs> side_by_side;
