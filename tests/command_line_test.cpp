@@ -65,6 +65,13 @@ TEST(CommandLine, OptionsAndFiles)
          kestrune::mode::restore},
         {"help wins over both modes", {"--check", "--restore", "-h"}, request::help, {}},
         {"modes after -- are files", {"--", "--check", "-r"}, request::files, {"--check", "-r"}},
+        {"-j takes the next argument", {"-j", "4", "a.ogg"}, request::files, {"a.ogg"}},
+        {"jobs joined to the option", {"-j4", "--jobs=2", "a.ogg"}, request::files, {"a.ogg"}},
+        {"a file after -j is no number", {"-j", "a.ogg"}, request::bad_jobs, {}},
+        {"-j with nothing after it", {"a.ogg", "-j"}, request::bad_jobs, {"a.ogg"}},
+        {"no jobs", {"--jobs", "0", "a.ogg"}, request::bad_jobs, {"a.ogg"}},
+        {"too many jobs", {"--jobs=257", "a.ogg"}, request::bad_jobs, {"a.ogg"}},
+        {"jobs after -- are files", {"--", "-j4"}, request::files, {"-j4"}},
     };
     for (const auto& c : cases) {
         const auto command = kestrune::parse_command_line(c.arguments);
@@ -75,6 +82,14 @@ TEST(CommandLine, OptionsAndFiles)
             EXPECT_EQ(command.recursive, c.recursive) << c.name;
         }
     }
+    // The number of jobs, the last given winning; 0 for the default.
+    const auto jobs_of = [](std::vector<std::filesystem::path> arguments) {
+        return kestrune::parse_command_line(arguments).jobs;
+    };
+    EXPECT_EQ(jobs_of({"a.ogg"}), 0U);
+    EXPECT_EQ(jobs_of({"-j", "4", "a.ogg"}), 4U);
+    EXPECT_EQ(jobs_of({"-j4", "--jobs=256", "a.ogg"}), 256U);
+    EXPECT_EQ(jobs_of({"--jobs", "12", "-j1", "a.ogg"}), 1U);
 }
 
 const std::string usage_lines = "Usage Kestrune <filename.ogg>\n"
@@ -120,6 +135,8 @@ TEST(CommandLine, RefusedCommandLinesTouchNoFile)
          "kestrune: unknown option '-caf\\xe9 'x'\\n'\n" + hint + "$'./-caf\\xe9 \\'x\\'\\x0a'\n"},
 #endif
         {{"--check", "--restore", path}, "kestrune: --check and --restore can't be used together\n"},
+        {{"-j", path}, "kestrune: -j and --jobs take how many files to handle at once, from 1 to 256, such as -j 4\n"},
+        {{"-j0", path}, "kestrune: -j and --jobs take how many files to handle at once, from 1 to 256, such as -j 4\n"},
         {{"--check"}, "kestrune: no file or folder given\n"},
         {{"--restore", "-r"}, "kestrune: no file or folder given\n"},
         {{"-r"}, "kestrune: no file or folder given\n"},
