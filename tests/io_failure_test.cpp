@@ -19,9 +19,11 @@ enum class failing_step { write, flush, close };
 // The operations on a file stream opened for update: it is writable already and closes itself.
 kestrune::file_ops closing(std::filebuf& stream)
 {
-    return {{}, [&stream] {
-                return stream.close() != nullptr ? std::error_code{} : std::make_error_code(std::errc::io_error);
-            }, {}, {}, {}};
+    kestrune::file_ops ops;
+    ops.close = [&stream] {
+        return stream.close() != nullptr ? std::error_code{} : std::make_error_code(std::errc::io_error);
+    };
+    return ops;
 }
 
 void PrintTo(failing_step step, std::ostream* os)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -251,17 +252,15 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
         std::filebuf stream;
         ASSERT_NE(stream.open(file.path(), std::ios::in | std::ios::binary), nullptr);
         int asked = 0;
-        const kestrune::file_ops read_only{[&](bool&) {
-                                               ++asked;
-                                               return std::make_error_code(std::errc::permission_denied);
-                                           },
-                                           [&] {
-                                               stream.close();
-                                               return std::error_code{};
-                                           },
-                                           {},
-                                           {},
-                                           {}};
+        kestrune::file_ops read_only;
+        read_only.make_writable = [&](bool&) {
+            ++asked;
+            return std::make_error_code(std::errc::permission_denied);
+        };
+        read_only.close = [&] {
+            stream.close();
+            return std::error_code{};
+        };
         const auto report = kestrune::process_file(stream, kestrune::mode::restore, read_only);
         const std::string out = test::lines_of(report);
         EXPECT_EQ(kestrune::exit_status(report.result), status);
@@ -275,7 +274,9 @@ TEST(Modes, RestoreAsksForLeaveToWriteOnlyWhenItWrites)
 // A file changed between its reading and the write is left as the other program made it, in every
 // mode that writes: the page and the size are looked at again right before the write, and the
 // name must still lead to the file read. The change comes when the tool first flushes its output
-// (right before the write, while the tool would wait on a pager or a full pipe).
+// (right before the write, while the tool would wait on a pager or a full pipe). Among files side
+// by side, a file is looked at before its turn, and again at its turn when the wait was long: here
+// the other program takes 50 ms, as a pager holds the tool, and the file after it is written.
 TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
 {
     const auto page = patched.rfind(std::string("OggS\0", 5));
@@ -295,24 +296,38 @@ TEST(Modes, FileChangedBeforeTheWriteIsLeftAlone)
             {"replaced by a shorter song", agreeing.substr(0, page)},
             {"renamed over by the same bytes", original, true},
         };
-        for (const auto& c : cases) {
-            const test::temp_file file(original);
-            const std::filesystem::path copy = file.path().string() + ".new";
-            test::acting_output buffer("", [&] {
-                test::write_file(c.renamed ? copy : file.path(), c.after);
-                if (c.renamed) {
-                    std::filesystem::rename(copy, file.path());
+        for (const bool side_by_side : {false, true}) {
+            for (const auto& c : cases) {
+                const test::temp_file file(original);
+                const test::temp_file next(original);
+                const std::filesystem::path copy = file.path().string() + ".new";
+                test::acting_output buffer("", [&] {
+                    test::write_file(c.renamed ? copy : file.path(), c.after);
+                    if (c.renamed) {
+                        std::filesystem::rename(copy, file.path());
+                    }
+                    if (side_by_side) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                });
+                std::ostream out(&buffer);
+                std::ostringstream err;
+                std::vector<std::filesystem::path> arguments{mode, file.path()};
+                if (side_by_side) {
+                    arguments.insert(arguments.begin(), "-j2");
+                    arguments.push_back(next.path());
                 }
-            });
-            std::ostream out(&buffer);
-            std::ostringstream err;
-            const std::vector<std::filesystem::path> arguments{mode, file.path()};
-            EXPECT_EQ(kestrune::run(arguments, out, err), 1) << mode << ' ' << c.name;
-            EXPECT_TRUE(buffer.str().ends_with("Failed to write new last ogg header.\n")) << buffer.str();
-            EXPECT_EQ(err.str(), "kestrune: " + file.path().string() +
-                                     ": the file changed while it was read; nothing was written\n")
-                << mode << ' ' << c.name;
-            EXPECT_EQ(file.contents(), c.after) << mode << ' ' << c.name;
+                const std::string where = std::string(mode) + ' ' + c.name + (side_by_side ? " side by side" : "");
+                EXPECT_EQ(kestrune::run(arguments, out, err), 1) << where;
+                EXPECT_NE(buffer.str().find("Failed to write new last ogg header.\n"), std::string::npos) << buffer.str();
+                EXPECT_EQ(err.str(), "kestrune: " + file.path().string() +
+                                         ": the file changed while it was read; nothing was written\n")
+                    << where;
+                EXPECT_EQ(file.contents(), c.after) << where;
+                if (side_by_side) {
+                    EXPECT_NE(next.contents(), original) << where;
+                }
+            }
         }
     }
 }

@@ -103,7 +103,8 @@ void file_jobs::work_loop()
         // The tasks claim their files one after another, in the order given, so that the first of
         // two paths to one file handles it, as in a run of one job. Only the task whose turn it is
         // touches the run's record of files, so that the rule is applied without the lock.
-        const claim_function claim = [&](const std::optional<file_id>& id) {
+        file_turns turns;
+        turns.claim = [&](const std::optional<file_id>& id) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return claim_turn_ == current.index; });
             lock.unlock();
@@ -115,7 +116,16 @@ void file_jobs::work_loop()
             changed_.notify_all();
             return first;
         };
-        const write_function before_write = [&](const file_report& so_far) {
+        turns.approach = [&](std::size_t files) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return passed_ + files > current.index || lost_; });
+        };
+        turns.writing = [&] {
+            const std::lock_guard lock(mutex_);
+            passed_ = current.index + 1;
+            changed_.notify_all();
+        };
+        turns.before_write = [&](const file_report& so_far) {
             std::unique_lock lock(mutex_);
             current.write_request = &so_far;
             changed_.notify_all();
@@ -123,9 +133,9 @@ void file_jobs::work_loop()
             current.write_request = nullptr;
             return current.write_answer.value_or(false);
         };
-        file_result result = work_(current.task, claim, before_write);
+        file_result result = work_(current.task, turns);
         if (!current.claimed) {
-            claim(std::nullopt);
+            turns.claim(std::nullopt);
         }
         const std::lock_guard lock(mutex_);
         current.task.file.folder.reset();  // a file waiting to be told holds no folder open
@@ -201,11 +211,10 @@ bool file_jobs::tell_first()
         lock.unlock();
         delivered = tell_result(sink_, totals_, file.path, result);
     }
-    if (!*delivered) {
-        const std::lock_guard lock(mutex_);
-        lost_ = true;
-        changed_.notify_all();
-    }
+    const std::lock_guard lock(mutex_);
+    passed_ = first->index + 1;
+    lost_ = lost_ || !*delivered;
+    changed_.notify_all();
     return *delivered;
 }
 

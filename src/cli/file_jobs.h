@@ -35,13 +35,20 @@ struct file_result {
     file_report report;
 };
 
-// How a worker handles one file. `claim(id)` must be called once the file is open, or once it is
-// known not to open (with nothing): it says whether another task holds the file already, and by
-// which path, the tasks claiming in the order given. `before_write(so_far)` asks for the file's
-// turn to write: false when its lines could not be delivered, and the file must not be written.
-using claim_function = std::function<std::optional<std::filesystem::path>(const std::optional<file_id>& id)>;
-using write_function = std::function<bool(const file_report& so_far)>;
-using work_function = std::function<file_result(const file_task&, const claim_function&, const write_function&)>;
+// A worker's turns among the other files'. `claim(id)` must be called once the file is open, or
+// once it is known not to open (with nothing): it says whether another task holds the file
+// already, and by which path, the tasks claiming in the order given. `approach(n)` returns once
+// fewer than n files before it are still to be written, and `writing()` tells that its own write
+// begins (engine.h's file_ops). `before_write(so_far)` asks for the file's turn to write: false
+// when its lines could not be delivered, and the file must not be written.
+struct file_turns {
+    std::function<std::optional<std::filesystem::path>(const std::optional<file_id>& id)> claim;
+    std::function<void(std::size_t files)> approach;
+    std::function<void()> writing;
+    std::function<bool(const file_report& so_far)> before_write;
+};
+// How a worker handles one file.
+using work_function = std::function<file_result(const file_task&, const file_turns&)>;
 
 // The jobs -j gives by default: as many as the cores this process may run on, at most 8.
 std::size_t default_jobs();
@@ -96,6 +103,7 @@ private:
     std::deque<std::shared_ptr<job>> queued_;     // waiting for a worker
     std::size_t next_index_ = 0;
     std::size_t claim_turn_ = 0;            // the index of the next task to claim its file
+    std::size_t passed_ = 0;                // the tasks before this index are told, or writing
     bool lost_ = false;                     // standard output is lost: no file is written now
     bool stopping_ = false;                 // the workers end once the queue is empty
     std::vector<std::thread> workers_;

@@ -173,11 +173,10 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         }
         return std::nullopt;
     };
-    // Opens and handles one file, whose lines `before_write` sends out before it is written; in a
-    // walk, a file of another codec is passed over: it is counted apart and leaves the status as
-    // it is.
-    const auto handle_file = [&](const file_task& task, const claim_function& claimed, const write_function& before_write,
-                                 reporter* told_bytes) {
+    // Opens and handles one file, whose lines `turns.before_write` sends out before it is written;
+    // in a walk, a file of another codec is passed over: it is counted apart and leaves the status
+    // as it is.
+    const auto handle_file = [&](const file_task& task, const file_turns& turns, reporter* told_bytes) {
         const found_file& file = task.file;
         file_result result;
         if (file.link_to_folder || file.unread_folder) {
@@ -192,12 +191,14 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         } else {
             opened = open_file(file.folder.get(), file.folder != nullptr ? file.name : file.path, report);
         }
-        result.same_as = claimed(opened ? std::optional(opened->id()) : std::nullopt);
+        result.same_as = turns.claim(opened ? std::optional(opened->id()) : std::nullopt);
         if (result.same_as) {
             return result;
         }
         file_ops ops;
-        ops.before_write = before_write;
+        ops.before_write = turns.before_write;
+        ops.approach = turns.approach;
+        ops.writing = turns.writing;
         if (opened) {
             report = process_open_file(*opened, command.how, ops, told_bytes);
         }
@@ -212,15 +213,16 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
             return *told;
         }
         // What is known before the write goes out first: a file whose report is lost is not written.
-        const auto begin = [&](const std::optional<file_id>& id) {
+        file_turns turns;
+        turns.claim = [&](const std::optional<file_id>& id) {
             auto first = id ? claim(*id, task.file.path) : std::nullopt;
             if (!first) {
                 sink->begin_file(task.file.path, task.named, totals);
             }
             return first;
         };
-        const auto result = handle_file(task, begin, [&](const file_report& so_far) { return sink->before_write(so_far); },
-                                        sink.get());
+        turns.before_write = [&](const file_report& so_far) { return sink->before_write(so_far); };
+        const auto result = handle_file(task, turns, sink.get());
         return tell_result(*sink, totals, task.file.path, result);
     };
     // Files side by side with -j, once there are more than one to handle: their workers start
@@ -236,9 +238,7 @@ int run(std::span<const std::filesystem::path> arguments, std::ostream& out, std
         if (!side_by_side) {
             side_by_side.emplace(
                 jobs, *sink, totals,
-                [&](const file_task& given, const claim_function& claimed, const write_function& before_write) {
-                    return handle_file(given, claimed, before_write, nullptr);
-                },
+                [&](const file_task& given, const file_turns& turns) { return handle_file(given, turns, nullptr); },
                 claim);
         }
         return side_by_side->add(std::move(task));

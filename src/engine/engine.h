@@ -3,6 +3,7 @@
 // prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,11 @@ struct file_ops {
     // Right before the write, with the report so far: false (its reader is gone) stops the file
     // unwritten. None: nothing is told.
     std::function<bool(const file_report&)> before_write;
+    // For a file among others written in turn: `approach(n)` returns once fewer than n files
+    // before it are still to be written, and `writing()` tells that its own write begins. None:
+    // the file is made writable and looked at again after before_write.
+    std::function<void(std::size_t files)> approach;
+    std::function<void()> writing;
 };
 
 // Handles the file open at offset 0 and closes it on every path: the outcome `written` only once
@@ -72,6 +78,12 @@ enum class write_result : std::uint8_t {
 // its position and the checksum that follows, flushing `file`. Only header bytes 6-11 and 22-25
 // can change.
 write_result write_last_page(std::streambuf& file, const last_page& page, std::uint64_t granule);
+
+// The two halves of write_last_page. The look: nothing when the page and the file's size are as
+// when the page was found, else `changed` or `unreadable`.
+std::optional<write_result> look_again(std::streambuf& file, const last_page& page);
+// The write, of the page looked at: `written` or `failed`.
+write_result write_header(std::streambuf& file, const last_page& page, std::uint64_t granule);
 
 // Patch mode on the last page: the length it announces from the stream's start, and the plan to
 // write start + pre-skip + rate × TARGET_SECONDS there (`report.target`).

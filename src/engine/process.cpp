@@ -1,7 +1,123 @@
+#include <chrono>
+#include <optional>
+
 #include "engine/engine.h"
 #include "engine/reporter.h"
 
 namespace kestrune {
+
+namespace {
+
+// Why a file is not written: the step, and the system's reason where there is one.
+struct refusal {
+    refusal_cause cause;
+    std::error_code error;
+};
+
+// Asks for leave to write: nothing when given, else why not.
+std::optional<refusal> make_writable(const file_ops& ops)
+{
+    if (!ops.make_writable) {
+        return std::nullopt;
+    }
+    bool changed = false;
+    const std::error_code error = ops.make_writable(changed);
+    if (!error) {
+        return std::nullopt;
+    }
+    // Another file put under its name since it was read is a change, as a write in place is.
+    return refusal{changed ? refusal_cause::changed : refusal_cause::cannot_open, error};
+}
+
+// The refusal a look at the page again or a write came to; nothing once written.
+std::optional<refusal> refusal_of(write_result result, const file_ops& ops)
+{
+    const auto error = [&] { return ops.io_error ? ops.io_error() : std::error_code{}; };
+    switch (result) {
+    case write_result::written:
+        break;
+    case write_result::changed:
+        return refusal{refusal_cause::changed, {}};
+    case write_result::unreadable:
+        return refusal{refusal_cause::cannot_read_last_header, error()};
+    case write_result::failed:
+        return refusal{refusal_cause::write_failed, error()};
+    }
+    return std::nullopt;
+}
+
+// Tells `report` how the write came out.
+void note_write(std::optional<refusal> why_not, file_report& report)
+{
+    if (why_not) {
+        report.cause = why_not->cause;
+        report.error = why_not->error;
+    } else {
+        report.result = outcome::written;
+    }
+}
+
+// One file at a time: everything known so far reaches its reader before the file is touched, so
+// that a run whose report is lost changes nothing; then the file is made writable, looked at
+// again and written, with nothing to wait for between the look and the write.
+void write_in_turn(std::streambuf& file, const last_page& page, file_report& report, const file_ops& ops)
+{
+    if (ops.before_write && !ops.before_write(report)) {
+        report.cause = refusal_cause::output_lost;
+        return;
+    }
+    std::optional<refusal> why_not = make_writable(ops);
+    if (!why_not) {
+        why_not = refusal_of(write_last_page(file, page, *report.target), ops);
+    }
+    note_write(why_not, report);
+}
+
+// Looks at the page again: nothing when it is as found, else why it is not written.
+std::optional<refusal> look(std::streambuf& file, const last_page& page, const file_ops& ops)
+{
+    const auto looked = look_again(file, page);
+    return looked ? refusal_of(*looked, ops) : std::nullopt;
+}
+
+// A file among others, written in turn: it is made writable while the file two before it is
+// written and looked at again while the one before it is, so that its own write follows its turn
+// at once. When it waited more than twice as long as those two steps took (for a full pipe, a
+// pager), they are made again at its turn, as in write_in_turn. Twice: a file before it that made
+// them again delays it by about as long, and must not make it make them again too.
+void write_ahead_of_turn(std::streambuf& file, const last_page& page, file_report& report, const file_ops& ops)
+{
+    using clock = std::chrono::steady_clock;
+    ops.approach(2);
+    const auto opening = clock::now();
+    std::optional<refusal> why_not = make_writable(ops);
+    const auto opened = clock::now();
+    ops.approach(1);
+    const auto looking = clock::now();
+    if (!why_not) {
+        why_not = look(file, page, ops);
+    }
+    const auto looked = clock::now();
+    if (ops.before_write && !ops.before_write(report)) {
+        report.cause = refusal_cause::output_lost;
+        return;
+    }
+    const auto took = (opened - opening) + (looked - looking);
+    const auto waited = (looking - opened) + (clock::now() - looked);
+    if (!why_not && waited > 2 * took) {
+        why_not = make_writable(ops);
+        if (!why_not) {
+            why_not = look(file, page, ops);
+        }
+    }
+    if (!why_not) {
+        ops.writing();
+        why_not = refusal_of(write_header(file, page, *report.target), ops);
+    }
+    note_write(why_not, report);
+}
+
+}  // namespace
 
 int exit_status(outcome result)
 {
@@ -107,36 +223,11 @@ file_report process_stream(std::streambuf& file, mode what, const file_ops& ops)
         report.result = outcome::written;
         return report;
     }
-    // Everything known so far must have reached its reader before the file is touched: a run
-    // whose report is lost changes nothing.
-    if (ops.before_write && !ops.before_write(report)) {
-        report.cause = refusal_cause::output_lost;
-        return report;
+    if (ops.approach && ops.writing) {
+        write_ahead_of_turn(file, *page, report, ops);
+    } else {
+        write_in_turn(file, *page, report, ops);
     }
-    if (ops.make_writable) {
-        bool changed = false;
-        report.error = ops.make_writable(changed);
-        if (report.error) {
-            // Another file put under its name since it was read is a change, as a write in place is.
-            report.cause = changed ? refusal_cause::changed : refusal_cause::cannot_open;
-            return report;
-        }
-    }
-    switch (write_last_page(file, *page, *report.target)) {
-    case write_result::written:
-        report.result = outcome::written;
-        return report;
-    case write_result::changed:
-        report.cause = refusal_cause::changed;
-        return report;
-    case write_result::unreadable:
-        report.cause = refusal_cause::cannot_read_last_header;
-        break;
-    case write_result::failed:
-        report.cause = refusal_cause::write_failed;
-        break;
-    }
-    report.error = ops.io_error ? ops.io_error() : std::error_code{};
     return report;
 }
 

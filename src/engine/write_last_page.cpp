@@ -13,6 +13,12 @@ write_result write_last_page(std::streambuf& file, const last_page& page, std::u
 {
     // Another program may have changed the file since it was read: look again right before the
     // write, so that stale bytes never land on a file that is no longer the one verified.
+    const auto looked = look_again(file, page);
+    return looked ? *looked : write_header(file, page, granule);
+}
+
+std::optional<write_result> look_again(std::streambuf& file, const last_page& page)
+{
     const auto size = file.pubseekoff(0, std::ios::end);
     if (size == std::streampos(std::streamoff(-1))) {
         return write_result::unreadable;
@@ -28,10 +34,14 @@ write_result write_last_page(std::streambuf& file, const last_page& page, std::u
     if (!std::equal(page.bytes.begin(), page.bytes.end(), now.get())) {
         return write_result::changed;
     }
+    return std::nullopt;
+}
 
-    // The new header is the one just read, changed in its position. The stored checksum has been
+write_result write_header(std::streambuf& file, const last_page& page, std::uint64_t granule)
+{
+    // The new header is the one looked at, changed in its position. The stored checksum has been
     // verified over the whole page; the new one follows from it and the change to the header alone.
-    const page_view read(std::span(now.get(), page.bytes.size()));
+    const page_view read = page.view();
     ogg_page_header header{};
     std::copy(read.header().begin(), read.header().end(), header.begin());
     const auto changed = std::span(header).first(read.header_length());

@@ -8,9 +8,6 @@ namespace kestrune {
 
 bool file_handle::reopen_for_writing(std::error_code& error)
 {
-    if (writable()) {
-        return true;
-    }
     if (!reopen_handle(error)) {
         return false;
     }

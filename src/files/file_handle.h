@@ -32,16 +32,14 @@ public:
     file_handle& operator=(const file_handle&) = delete;
     ~file_handle() override;
 
-    [[nodiscard]] bool writable() const { return access_ == file_access::read_write; }
-
     // Which file is open: the device and the file's number on it, as the system gives them when
     // it is opened. A link and a hard link to a file open the same one.
     [[nodiscard]] file_id id() const;
 
     // Opens the same file again for reading and writing, by the name it was opened by, and goes on
-    // through the new handle only if it is the very file opened first. False, with the reason,
-    // when it can't be opened, or file_error::changed when the name leads to another file now, or
-    // to none.
+    // through the new handle only if it is the very file opened first; each time it is asked, so
+    // that a second call checks the name again. False, with the reason, when it can't be opened,
+    // or file_error::changed when the name leads to another file now, or to none.
     bool reopen_for_writing(std::error_code& error);
 
     // Closes the handle; false, with the reason, when the system reports that a write failed.
