@@ -9,6 +9,7 @@
 #include <arm_neon.h>
 #endif
 
+#include "ogg/byte_order.h"
 #include "ogg/page_crc.h"
 #include "ogg/page_crc_fold.h"
 
@@ -113,9 +114,7 @@ bool page_verifies_in_place(std::span<std::uint8_t> page)
     const auto field = page.subspan(checksum_offset, checksum_width);
     std::fill(field.begin(), field.end(), std::uint8_t{0});
     const bool verifies = page_crc_update_fast(0, page) == stored;
-    for (std::size_t i = 0; i < checksum_width; ++i) {
-        field[i] = static_cast<std::uint8_t>(stored >> (8U * i));
-    }
+    write_le(field, stored);
     return verifies;
 }
 
